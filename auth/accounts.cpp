@@ -1,0 +1,100 @@
+#include "auth/accounts.h"
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include "auth/password_hash.h"
+#include "server/core/log.h"
+#include "server/core/strings.h"
+#include "server/db/value_helpers.h"
+
+namespace vakor::auth {
+namespace {
+
+// The Base64 length of a bare 32-byte digest: no usable stored hash is shorter.
+constexpr std::size_t kMinStoredHashLength = 44;
+
+// What the log shows for a name without an account, as database clients word it.
+constexpr const char* kNoRowsMessage = "no rows in result set";
+
+// The recorder marks a deactivated account in noActive; NULL, 0 and 'False' mean active.
+constexpr const char* kActiveCondition = "(noActive IS NULL OR noActive = 0 OR noActive = 'False')";
+
+const std::string kActiveUsersSql = std::string("SELECT NickName, Id, VF_Id, Password FROM [User] WHERE ") +
+                                    kActiveCondition + " ORDER BY NickName";
+const std::string kUserByNameSql = std::string("SELECT Id, NickName, VF_Id, Password FROM [User] WHERE NickName = @p1 AND ") +
+                                   kActiveCondition;
+
+// Builds the account from its four columns; an error naming the first required column that
+// holds NULL.
+Result<User> readUser(const db::Value& id, const db::Value& nickname, const db::Value& vfId,
+                      const db::Value& password) {
+    const std::array<std::pair<const char*, const db::Value*>, 3> required{
+        {{"Id", &id}, {"NickName", &nickname}, {"VF_Id", &vfId}}};
+    for (const auto& [name, value] : required) {
+        if (db::isNull(*value)) return Error{std::string("scan: column ") + name + " is NULL"};
+    }
+    User user;
+    user.ID = db::toInt(id);
+    user.Nickname = trimCopy(db::toString(nickname));
+    user.VFID = db::guidFromValue(vfId);
+    if (!db::isNull(password)) user.Password = db::toString(password);
+    return user;
+}
+
+// The first active account with that nickname, as the database returns it; nullopt when there is
+// none.
+Result<std::optional<User>> findActiveUser(db::Execer& db, const std::string& username) {
+    auto rows = db.query(kUserByNameSql, {username});
+    if (!rows) return rows.error();
+    if (rows->rows.empty()) return std::optional<User>();
+    const auto& row = rows->rows.front();
+    auto user = readUser(row[0], row[1], row[2], row[3]);
+    if (!user) return user.error();
+    return std::optional<User>(std::move(*user));
+}
+
+}  // namespace
+
+Result<std::vector<User>> getActiveUsers(db::Execer& db) {
+    auto rows = db.query(kActiveUsersSql);
+    if (!rows) return wrap("query users", rows.error());
+    std::vector<User> users;
+    for (const auto& row : rows->rows) {
+        auto user = readUser(row[1], row[0], row[2], row[3]);
+        if (!user || user->Nickname.empty()) continue;
+        users.push_back(std::move(*user));
+    }
+    return users;
+}
+
+Result<User> validateLogin(db::Execer& db, const std::string& username, const std::string& password) {
+    logWrite(LogLevel::Debug, "LOGIN_START | User: %s", username.c_str());
+
+    auto found = findActiveUser(db, username);
+    std::string queryError = !found ? found.error().message : !*found ? kNoRowsMessage : "<nil>";
+    bool hasPassword = found && *found && (*found)->Password.has_value();
+    logWrite(LogLevel::Debug, "LOGIN_QUERY | User: %s | Err: %s | Password.Valid: %s", username.c_str(),
+             queryError.c_str(), hasPassword ? "true" : "false");
+    if (!found) return wrap("query user", found.error());
+    if (!*found) return Error{"user not found"};
+    User user = std::move(**found);
+
+    if (!user.Password) {
+        logWrite(LogLevel::Debug, "LOGIN_NULL_PASSWORD | User: %s", username.c_str());
+        if (password.empty()) return user;
+        return Error{"bad password"};
+    }
+
+    std::string_view stored = trim(*user.Password);
+    if (stored.size() < kMinStoredHashLength) {
+        logWrite(LogLevel::Warn, "LOGIN_BAD_HASH | User: %s | HashLen: %zu", username.c_str(), stored.size());
+        return Error{"invalid stored password hash"};
+    }
+    logWrite(LogLevel::Debug, "LOGIN_VERIFY | User: %s | StoredHashLen: %zu", username.c_str(), stored.size());
+    if (!verifyHash(password, stored)) return Error{"bad password"};
+    return user;
+}
+
+}  // namespace vakor::auth

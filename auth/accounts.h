@@ -1,0 +1,32 @@
+// The recorder's accounts in its [User] table: the active ones for the login page, and the check
+// of a user name and password at login. Read only: nothing here creates or changes a password.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/core/result.h"
+#include "server/db/database.h"
+
+namespace vakor::auth {
+
+// One account as the login needs it.
+struct User {
+    std::int64_t ID = 0;
+    std::string VFID;      // GUID text
+    std::string Nickname;  // trimmed
+    std::optional<std::string> Password;  // the stored hash text; nullopt for an account without one
+};
+
+// Active accounts with a non-empty nickname, ordered by nickname. Rows with a NULL in
+// NickName, Id or VF_Id are skipped.
+Result<std::vector<User>> getActiveUsers(db::Execer& db);
+
+// The account of an active user whose nickname equals `username` (by the database's collation)
+// and whose stored hash accepts `password`; an error saying why otherwise. The refusal texts are
+// internal: the login API answers every refusal alike.
+Result<User> validateLogin(db::Execer& db, const std::string& username, const std::string& password);
+
+}  // namespace vakor::auth

@@ -1,0 +1,31 @@
+// Login API, user list, logout, and the guards in front of every signed-in route.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "server/handler.h"
+
+namespace vakor::auth {
+
+void apiLogin(AppContext& app, web::Request& req, web::Response& res);
+void apiUsers(AppContext& app, web::Request& req, web::Response& res);
+void apiLogout(AppContext& app, web::Request& req, web::Response& res);
+
+bool requireLogin(AppContext& app, web::Request& req, web::Response& res);
+bool requireAdmin(AppContext& app, web::Request& req, web::Response& res);
+
+bool isAdmin(AppContext& app, const web::Request& req);
+// Whether the nickname is on the administrator list (everyone is when the list is empty).
+bool isAdmin(AppContext& app, std::string_view nickname);
+// The signed-in user's nickname for log lines and pages.
+std::string sessionNick(const web::Request& req);
+
+// Start-up: a WARN line when no administrator is named, since every signed-in user is then one.
+void warnIfNoAdministrators(AppContext& app);
+
+// Loads the administrator list and warns in the log when it is empty, since every signed-in
+// user is then an administrator. Called once at start-up.
+void warnIfNoAdministrators(AppContext& app);
+
+}  // namespace vakor::auth

@@ -1,0 +1,11 @@
+// Call statistics and channel drop alerts.
+#pragma once
+
+#include "server/handler.h"
+
+namespace vakor::dashboard {
+
+void dashboardHandler(AppContext& app, web::Request& req, web::Response& res);
+void dashboardAlertsHandler(AppContext& app, web::Request& req, web::Response& res);
+
+}  // namespace vakor::dashboard

@@ -1,0 +1,19 @@
+// What the request handlers share: the database handle and the values fixed at start-up. Built
+// once before the server listens and only read afterwards.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "server/db/database.h"
+#include "server/web/templates.h"
+
+namespace vakor {
+
+struct AppContext {
+    std::shared_ptr<db::Database> db;
+    std::string exeDir;
+    web::TemplateSet templates;
+};
+
+}  // namespace vakor

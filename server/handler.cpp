@@ -1,0 +1,9 @@
+#include "server/handler.h"
+
+namespace vakor {
+
+void notImplemented(AppContext&, web::Request&, web::Response& res) {
+    res.jsonError(501, "این بخش هنوز آماده نشده است");
+}
+
+}  // namespace vakor

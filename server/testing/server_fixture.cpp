@@ -1,0 +1,218 @@
+#include "server/testing/server_fixture.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "server/core/strings.h"
+
+extern char** environ;
+
+namespace vakor::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::chrono::milliseconds kPollInterval{50};
+// A start can lose its port to another process between choosing and binding it.
+constexpr int kStartAttempts = 3;
+constexpr const char* kServerName = "VakorWebServer";
+constexpr const char* kLogPath = "Log/VakorWebServer/VakorWebServer.log";
+
+std::string systemError(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+Result<std::string> binaryFromEnv(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || value[0] == '\0') return Error{std::string(name) + " is not set"};
+    return std::string(value);
+}
+
+Result<std::string> makeTempDir(const char* prefix) {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && base[0] ? base : "/tmp") + "/" + prefix + "XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) return Error{systemError("mkdtemp")};
+    return pattern;
+}
+
+// The test's environment without its VAKOR_* variables, plus the given ones.
+std::vector<std::string> childEnvironment(const Headers& extra) {
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (!startsWith(*entry, "VAKOR_")) env.emplace_back(*entry);
+    }
+    for (const auto& [name, value] : extra) env.push_back(name + "=" + value);
+    return env;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+    std::vector<char*> out;
+    for (auto& text : texts) out.push_back(text.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+// Starts `path` with the given argument vector (argv[0] included) and environment, its output
+// going to `outputFile`.
+Result<pid_t> spawn(const std::string& path, std::vector<std::string> argv, std::vector<std::string> env,
+                    const std::string& outputFile) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    auto argvPointers = pointers(argv);
+    auto envPointers = pointers(env);
+    pid_t pid = 0;
+    int rc = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argvPointers.data(), envPointers.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return Error{"spawn " + path + ": " + std::strerror(rc)};
+    return pid;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string describeExit(int status) {
+    if (WIFEXITED(status)) return "exit code " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+    return "status " + std::to_string(status);
+}
+
+bool acceptsConnections(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
+// Waits until the server listens, or tells why it never will.
+Status awaitListening(pid_t pid, int port, const std::string& dir) {
+    auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            return Error{"server ended at start-up with " + describeExit(status) + "; output:\n" +
+                         readFile(dir + "/server.out") + "\nlog:\n" + readFile(dir + "/" + kLogPath)};
+        }
+        if (acceptsConnections(port)) return {};
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return Error{"server did not listen on port " + std::to_string(port) + " within " +
+                 std::to_string(kStartTimeout.count()) + " s"};
+}
+
+}  // namespace
+
+Result<int> freeLoopbackPort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return Error{systemError("socket")};
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                 ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0;
+    std::string failure = bound ? "" : systemError("bind");
+    ::close(fd);
+    if (!bound) return Error{failure};
+    return static_cast<int>(ntohs(address.sin_port));
+}
+
+Result<std::string> makeDemoInstallation(int calls, int seed) {
+    auto demo = binaryFromEnv("VAKOR_DEMO_BIN");
+    if (!demo) return demo.error();
+    auto dir = makeTempDir("vakor-test-");
+    if (!dir) return dir.error();
+    std::vector<std::string> argv{*demo, "--out", *dir, "--calls", std::to_string(calls), "--seed",
+                                  std::to_string(seed)};
+    std::string output = *dir + ".demo.out";
+    auto pid = spawn(*demo, argv, childEnvironment({}), output);
+    if (!pid) return pid.error();
+    int status = 0;
+    ::waitpid(*pid, &status, 0);
+    std::string text = readFile(output);
+    std::error_code ignored;
+    fs::remove(output, ignored);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        fs::remove_all(*dir, ignored);
+        return Error{"demo generator ended with " + describeExit(status) + ": " + text};
+    }
+    return dir;
+}
+
+Result<std::unique_ptr<TestServer>> TestServer::start(const ServerOptions& options) {
+    auto server = binaryFromEnv("VAKOR_SERVER_BIN");
+    if (!server) return server.error();
+    auto dir = makeDemoInstallation(options.demoCalls, options.demoSeed);
+    if (!dir) return wrap("demo installation", dir.error());
+
+    Error last{"no attempt made"};
+    for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+        auto port = freeLoopbackPort();
+        if (!port) return port.error();
+        // Argument zero places the program in the installation, which makes it the exeDir.
+        std::vector<std::string> argv{*dir + "/" + kServerName, "-port", std::to_string(*port)};
+        auto pid = spawn(*server, argv, childEnvironment(options.env), *dir + "/server.out");
+        if (!pid) {
+            last = pid.error();
+            break;
+        }
+        auto listening = awaitListening(*pid, *port, *dir);
+        if (listening) return std::unique_ptr<TestServer>(new TestServer(*dir, *pid, *port));
+        last = listening.error();
+    }
+    std::error_code ignored;
+    fs::remove_all(*dir, ignored);
+    return last;
+}
+
+int TestServer::stop() {
+    if (exitStatus_) return *exitStatus_;
+    ::kill(pid_, SIGTERM);
+    auto deadline = std::chrono::steady_clock::now() + kStopTimeout;
+    int status = 0;
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    exitStatus_ = status;
+    return status;
+}
+
+TestServer::~TestServer() {
+    stop();
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+}
+
+std::string TestServer::logText() const { return readFile(dir_ + "/" + kLogPath); }
+
+}  // namespace vakor::testing

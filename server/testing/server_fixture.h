@@ -1,0 +1,73 @@
+// Integration-test helpers: start the real server binary over a fresh demo installation on a
+// free loopback port, and speak HTTP/1.1 to it over a plain socket, with a cookie jar.
+//
+//   auto server = vakor::testing::TestServer::start({.env = {{"VAKOR_ADMIN_USERS", "admin"}}});
+//   ASSERT_TRUE(server.ok()) << server.error().message;
+//   auto client = (*server)->client();
+//   auto answer = client.postJson("/api/login", R"({"username":"admin","password":"admin"})");
+//   EXPECT_EQ(answer.status, 200) << answer.error;
+//
+// The binaries come from the environment that vakor_test sets: VAKOR_SERVER_BIN and
+// VAKOR_DEMO_BIN.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "server/core/result.h"
+#include "server/testing/http_client.h"
+
+namespace vakor::testing {
+
+inline constexpr std::chrono::seconds kStartTimeout{30};
+inline constexpr std::chrono::seconds kStopTimeout{10};
+
+struct ServerOptions {
+    // Added to the server's environment. Every other VAKOR_* variable of the test's own
+    // environment is removed, so a server starts from the same state wherever the test runs.
+    Headers env;
+    int demoCalls = 200;
+    int demoSeed = 1;
+};
+
+// A demo installation made by VAKOR_DEMO_BIN in a new temporary directory.
+Result<std::string> makeDemoInstallation(int calls, int seed);
+
+// A running server over its own demo installation. Stopping (SIGTERM, then SIGKILL after
+// kStopTimeout) and removing the directory happen in the destructor.
+class TestServer {
+public:
+    static Result<std::unique_ptr<TestServer>> start(const ServerOptions& options = {});
+    ~TestServer();
+    TestServer(const TestServer&) = delete;
+    TestServer& operator=(const TestServer&) = delete;
+
+    int port() const { return port_; }
+    // The installation directory: the server's exeDir.
+    const std::string& dir() const { return dir_; }
+    HttpClient client() const { return HttpClient("127.0.0.1", port_); }
+    // The server's log file as written so far.
+    std::string logText() const;
+    // Stops the server now; gives its exit status as waitpid reports it.
+    int stop();
+
+private:
+    TestServer(std::string dir, pid_t pid, int port) : dir_(std::move(dir)), pid_(pid), port_(port) {}
+
+    std::string dir_;
+    pid_t pid_;
+    int port_;
+    std::optional<int> exitStatus_;
+};
+
+// A TCP port on 127.0.0.1 that was free a moment ago.
+Result<int> freeLoopbackPort();
+
+}  // namespace vakor::testing

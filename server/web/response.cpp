@@ -1,0 +1,58 @@
+#include "server/web/response.h"
+
+#include "server/core/strings.h"
+
+namespace vakor::web {
+
+void Response::setHeader(const std::string& name, std::string value) {
+    for (auto& [key, existing] : headers) {
+        if (iequals(key, name)) {
+            existing = std::move(value);
+            return;
+        }
+    }
+    headers.emplace_back(name, std::move(value));
+}
+
+std::optional<std::string> Response::header(std::string_view name) const {
+    for (const auto& [key, value] : headers) {
+        if (iequals(key, name)) return value;
+    }
+    return std::nullopt;
+}
+
+void Response::json(int statusCode, const nlohmann::json& value) {
+    text(statusCode, value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+         "application/json; charset=utf-8");
+}
+
+void Response::json(int statusCode, const nlohmann::ordered_json& value) {
+    text(statusCode, value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+         "application/json; charset=utf-8");
+}
+
+void Response::jsonError(int statusCode, const std::string& message) {
+    nlohmann::ordered_json body;
+    body["error"] = message;
+    json(statusCode, body);
+}
+
+void Response::text(int statusCode, std::string content, std::string contentType) {
+    status = statusCode;
+    body = std::move(content);
+    file.reset();
+    setHeader("Content-Type", std::move(contentType));
+}
+
+void Response::html(int statusCode, std::string content) {
+    text(statusCode, std::move(content), "text/html; charset=utf-8");
+}
+
+void Response::redirect(int statusCode, const std::string& location) {
+    status = statusCode;
+    body.clear();
+    file.reset();
+    setHeader("Location", location);
+}
+
+}  // namespace vakor::web

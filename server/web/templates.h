@@ -1,0 +1,34 @@
+// Page templates, parsed once at start from the extracted template directory. A template names
+// a value as {{name}}; rendering writes the value HTML-escaped, so server data is always text.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "server/core/result.h"
+
+namespace vakor::web {
+
+class TemplateSet {
+public:
+    // Loads every *.html file of the directory, named by its file name.
+    Status loadDirectory(const std::string& dir);
+    Status add(const std::string& name, const std::string& text);
+    Result<std::string> render(const std::string& name,
+                               const std::map<std::string, std::string>& values) const;
+    bool has(const std::string& name) const { return templates_.count(name) != 0; }
+    // SHA-256 hashes (base64) of the inline scripts of every template, for the
+    // Content-Security-Policy.
+    std::vector<std::string> inlineScriptHashes() const;
+
+private:
+    struct Piece {
+        bool isValue;
+        std::string text;  // literal text, or the value's name
+    };
+    std::map<std::string, std::vector<Piece>> templates_;
+    std::map<std::string, std::string> sources_;
+};
+
+}  // namespace vakor::web

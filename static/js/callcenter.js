@@ -1,0 +1,1 @@
+// callcenter.js: placeholder until this page's script is written.

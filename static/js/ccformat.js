@@ -1,0 +1,1 @@
+// ccformat.js: placeholder until this page's script is written.

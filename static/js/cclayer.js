@@ -1,0 +1,1 @@
+// cclayer.js: placeholder until this page's script is written.

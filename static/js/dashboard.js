@@ -1,0 +1,1 @@
+// dashboard.js: placeholder until this page's script is written.

@@ -1,0 +1,1 @@
+// dbadmin.js: placeholder until this page's script is written.

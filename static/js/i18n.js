@@ -1,0 +1,177 @@
+// Persian texts of the calls page and the helpers every page uses to show text and digits:
+// lang, t, toFarsiNum, translateCallType, applyLang (globals on purpose).
+'use strict';
+
+var lang = {
+  title: 'جستجوی تماس',
+  phone: 'شماره تلفن',
+  phonePlaceholder: 'مثال: ۰۹۱۲۱۴۱۷۱۰۰',
+  dateFrom: 'از تاریخ',
+  dateTo: 'تا تاریخ',
+  timeFrom: 'از ساعت',
+  timeTo: 'تا ساعت',
+  callType: 'نوع تماس',
+  all: 'همه',
+  server: 'سرور',
+  allServers: 'همه سرورها',
+  incoming: 'ورودی',
+  outgoing: 'خروجی',
+  missed: 'بیپاسخ',
+  minDuration: 'حداقل مدت (ثانیه)',
+  minDurationPlaceholder: 'مثال: ۱۲۰',
+  maxDuration: 'حداکثر مدت (ثانیه)',
+  maxDurationPlaceholder: 'مثال: ۳۰',
+  search: 'جستجو',
+  clear: 'پاکسازی',
+  searching: 'در حال جستجو…',
+  noResults: 'تماسی با این معیارها یافت نشد',
+  searchError: 'خطا در جستجو — اتصال را بررسی کنید',
+  enterSearch: 'معیارهای جستجو را وارد کنید و جستجو را بزنید',
+  loadingMore: 'در حال بارگذاری رکوردهای بیشتر…',
+  calls: 'تماس',
+  of: 'از',
+  card: 'کارت',
+  channel: 'کانال',
+  rowNum: '#',
+  date: 'تاریخ',
+  time: 'ساعت',
+  duration: 'مدت',
+  dialedNumber: 'شماره تماس',
+  callerId: 'شناسه تماسگیرنده',
+  callTypeCol: 'نوع تماس',
+  cardChannel: 'نام کانال',
+  filterPhone: 'شماره تلفن',
+  filterDateFrom: 'از تاریخ',
+  filterDateTo: 'تا تاریخ',
+  filterFrom: 'از ساعت',
+  filterTo: 'تا ساعت',
+  filterType: 'نوع تماس',
+  filterMinDur: 'حداقل مدت (ثانیه)',
+  filterMaxDur: 'حداکثر مدت (ثانیه)',
+  callTypeIncoming: 'ورودی',
+  callTypeOutgoing: 'خروجی',
+  callTypeMissed: 'بیپاسخ',
+  callTypeIncomingMissed: 'ورودی بیپاسخ',
+  callTypeOutgoingMissed: 'خروجی بیپاسخ',
+  callTypeVoice: 'گفتگو',
+  playAudio: 'پخش صدا',
+  noAudio: 'بدون فایل صوتی',
+  audioError: 'خطا در پخش صدا',
+  audioLoading: 'در حال بارگذاری…',
+  phonebookName: 'نام',
+  played: 'پخش شده',
+  play: 'پخش'
+};
+
+// The text of a key, or the key itself when the table lacks it.
+function t(key) {
+  return Object.prototype.hasOwnProperty.call(lang, key) ? lang[key] : key;
+}
+
+// The value as text with every Western digit replaced by the Persian digit of the same value.
+// (Helper tables live inside the functions: other scripts share this global scope.)
+function toFarsiNum(value) {
+  var persianDigits = '۰۱۲۳۴۵۶۷۸۹';
+  if (value === null || value === undefined) return '';
+  return String(value).replace(/[0-9]/g, function (digit) {
+    return persianDigits.charAt(Number(digit));
+  });
+}
+
+// The Persian name of a call type such as "Incoming_Call"; an unknown type shows as it came,
+// lower-cased.
+function translateCallType(type) {
+  var keys = {
+    incoming: 'callTypeIncoming',
+    outgoing: 'callTypeOutgoing',
+    missed: 'callTypeMissed',
+    incoming_missed: 'callTypeIncomingMissed',
+    outgoing_missed: 'callTypeOutgoingMissed',
+    voice: 'callTypeVoice'
+  };
+  var text = (type === null || type === undefined ? '' : String(type)).trim();
+  if (text.slice(-5) === '_Call') text = text.slice(0, -5);
+  text = text.toLowerCase();
+  if (Object.prototype.hasOwnProperty.call(keys, text)) return t(keys[text]);
+  return t(text);
+}
+
+// Sets the document to right-to-left Persian and writes the calls page's texts where its
+// elements exist (form `searchForm` with labels found by their `for`, buttons `searchBtn` and
+// `clearBtn`, choice `type`, table `resultsTable`). On other pages it changes nothing visible.
+function applyLang() {
+  // Field labels, by the id their label names in `for`.
+  var labels = {
+    phone: 'filterPhone',
+    date_from: 'filterDateFrom',
+    date_to: 'filterDateTo',
+    from: 'filterFrom',
+    to: 'filterTo',
+    type: 'filterType',
+    server: 'server',
+    min_duration: 'filterMinDur',
+    max_duration: 'filterMaxDur'
+  };
+  var placeholders = {
+    phone: 'phonePlaceholder',
+    min_duration: 'minDurationPlaceholder',
+    max_duration: 'maxDurationPlaceholder'
+  };
+  var typeOptions = [
+    'all', 'callTypeIncoming', 'callTypeOutgoing', 'callTypeMissed',
+    'callTypeIncomingMissed', 'callTypeOutgoingMissed', 'callTypeVoice'
+  ];
+  var headingKeys = [
+    'rowNum', 'date', 'time', 'duration', 'dialedNumber', 'callerId',
+    'callTypeCol', 'cardChannel', 'phonebookName', 'played', 'play'
+  ];
+
+  // Replaces a heading's own text and keeps its child elements (the sort icon).
+  function setHeadingText(th, text) {
+    Array.prototype.slice.call(th.childNodes).forEach(function (node) {
+      if (node.nodeType === Node.TEXT_NODE) th.removeChild(node);
+    });
+    th.insertBefore(document.createTextNode(text + (th.children.length ? ' ' : '')), th.firstChild);
+  }
+
+  var root = document.documentElement;
+  root.setAttribute('dir', 'rtl');
+  root.setAttribute('lang', 'fa');
+
+  var form = document.getElementById('searchForm');
+  if (!form) return;
+
+  Object.keys(labels).forEach(function (id) {
+    var label = form.querySelector('label[for="' + id + '"]');
+    if (label) label.textContent = t(labels[id]);
+  });
+  Object.keys(placeholders).forEach(function (id) {
+    var input = document.getElementById(id);
+    if (input) input.setAttribute('placeholder', t(placeholders[id]));
+  });
+
+  var searchBtn = document.getElementById('searchBtn') || form.querySelector('button[type="submit"]');
+  if (searchBtn) searchBtn.textContent = t('search');
+  var clearBtn = document.getElementById('clearBtn');
+  if (clearBtn) clearBtn.textContent = t('clear');
+
+  var typeSelect = document.getElementById('type');
+  if (typeSelect) {
+    typeOptions.forEach(function (key, index) {
+      if (typeSelect.options[index]) typeSelect.options[index].textContent = t(key);
+    });
+  }
+
+  var table = document.getElementById('resultsTable');
+  if (!table) return;
+  var headings = table.querySelectorAll('thead th');
+  headingKeys.forEach(function (key, index) {
+    if (headings[index]) setHeadingText(headings[index], t(key));
+  });
+
+  // Before any search the body holds one message row.
+  var rows = table.tBodies.length ? table.tBodies[0].rows : [];
+  if (rows.length === 1 && rows[0].classList.contains('empty-row') && rows[0].cells.length) {
+    rows[0].cells[0].textContent = t('enterSearch');
+  }
+}

@@ -1,0 +1,1 @@
+// ims.js: placeholder until this page's script is written.

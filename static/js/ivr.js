@@ -1,0 +1,1 @@
+// ivr.js: placeholder until this page's script is written.

@@ -1,0 +1,1 @@
+// jalali-picker.js: placeholder until this page's script is written.

@@ -1,0 +1,1 @@
+// phonebook.js: placeholder until this page's script is written.

@@ -1,0 +1,1 @@
+// recorder.js: placeholder until this page's script is written.

@@ -1,0 +1,1 @@
+// settings.js: placeholder until this page's script is written.

@@ -1,0 +1,1 @@
+// time-picker.js: placeholder until this page's script is written.
