@@ -3,7 +3,6 @@
 #include <openssl/evp.h>
 
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "server/config/crypto.h"
@@ -15,8 +14,8 @@ constexpr std::size_t kBlockSize = 16;
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
+// Written once at start-up, before any request runs, and only read afterwards.
 std::optional<CipherKey> g_installedKey;
-std::once_flag g_installOnce;
 
 // Runs AES-256-CBC without OpenSSL's own padding, so padding errors come from unpadPKCS.
 Result<std::string> runCipher(const CipherKey& key, std::string_view input, bool encrypt) {
@@ -76,7 +75,7 @@ Result<std::string> decryptWith(const CipherKey& key, std::string_view text) {
 }
 
 void installCipherKey(const CipherKey& key) {
-    std::call_once(g_installOnce, [&] { g_installedKey = key; });
+    g_installedKey = key;
 }
 
 bool cipherKeyInstalled() { return g_installedKey.has_value(); }

@@ -1,0 +1,37 @@
+#include "server/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace vakor {
+namespace {
+
+TEST(CommandLine, ParsesThePortOptionAndRefusesTheRest) {
+    using O = CommandLine::Outcome;
+    struct Case {
+        std::vector<const char*> args;
+        O outcome;
+        int port;
+    };
+    for (const Case& c : {
+             Case{{"srv"}, O::Run, 5000},
+             Case{{"srv", "-port", "8081"}, O::Run, 8081},
+             Case{{"srv", "-port=8082"}, O::Run, 8082},
+             Case{{"srv", "--port", "8083"}, O::Run, 8083},
+             Case{{"srv", "-h"}, O::Help, 5000},
+             Case{{"srv", "-port", "word"}, O::Invalid, 0},
+             Case{{"srv", "-port"}, O::Invalid, 0},
+             Case{{"srv", "-port", "70000"}, O::Invalid, 0},
+             Case{{"srv", "-port", "80x"}, O::Invalid, 0},
+             Case{{"srv", "-verbose"}, O::Invalid, 0},
+             Case{{"srv", "extra"}, O::Invalid, 0},
+         }) {
+        CommandLine parsed = parseCommandLine(static_cast<int>(c.args.size()), c.args.data());
+        EXPECT_EQ(parsed.outcome, c.outcome) << c.args.size() << " " << c.args.back();
+        if (c.outcome == O::Run) {
+            EXPECT_EQ(parsed.port, c.port);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vakor

@@ -1,0 +1,49 @@
+#include "server/web/session_cookie.h"
+
+#include <gtest/gtest.h>
+
+namespace vakor::web {
+namespace {
+
+using std::chrono::hours;
+using Clock = std::chrono::system_clock;
+
+const std::map<std::string, std::string> kValues{{"user_id", "7"}, {"user_nickname", "علی"}, {"user_vf_id", "x"}};
+
+TEST(SessionCookie, RoundTripsValues) {
+    SessionCodec codec("k");
+    auto now = Clock::now();
+    EXPECT_EQ(codec.decode(codec.encode(kValues, now), now), kValues);
+}
+
+TEST(SessionCookie, RefusesTamperingExpiryAndAnotherKey) {
+    SessionCodec codec("key-one");
+    auto issued = Clock::now();
+    std::string cookie = codec.encode(kValues, issued);
+
+    std::string flipped = cookie;
+    flipped[3] = flipped[3] == 'A' ? 'B' : 'A';
+    EXPECT_FALSE(codec.decode(flipped, issued));
+    EXPECT_FALSE(codec.decode(cookie.substr(0, cookie.size() - 1), issued));
+    EXPECT_FALSE(codec.decode("no-dot-here", issued));
+    EXPECT_FALSE(codec.decode("", issued));
+    EXPECT_FALSE(SessionCodec("key-two").decode(cookie, issued));
+
+    EXPECT_TRUE(codec.decode(cookie, issued + hours(24 * 30) - hours(1)));
+    EXPECT_FALSE(codec.decode(cookie, issued + hours(24 * 30) + hours(1)));
+    EXPECT_FALSE(codec.decode(cookie, issued - hours(1)));
+}
+
+TEST(SessionCookie, SetCookieAttributes) {
+    EXPECT_EQ(setCookieHeader("v", {}), "vakorSession=v; Path=/; Max-Age=86400; HttpOnly; SameSite=Lax");
+    EXPECT_EQ(setCookieHeader("v", {true}), "vakorSession=v; Path=/; Max-Age=86400; HttpOnly; SameSite=Lax; Secure");
+    EXPECT_EQ(setCookieHeader("", {}), "vakorSession=; Path=/; Max-Age=0; HttpOnly; SameSite=Lax");
+}
+
+TEST(SessionCookie, FindsTheCookieAmongOthers) {
+    EXPECT_EQ(cookieValue("a=1; vakorSession=abc.def; b=2", "vakorSession"), "abc.def");
+    EXPECT_EQ(cookieValue("xvakorSession=1", "vakorSession"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace vakor::web
