@@ -199,6 +199,16 @@ HttpResponse HttpClient::exchange(const std::string& bytes, bool expectBody) {
     ::setsockopt(socket.fd(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     ::setsockopt(socket.fd(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
 
+    if (!sourceAddress_.empty()) {
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        if (::inet_pton(AF_INET, sourceAddress_.c_str(), &source.sin_addr) != 1) {
+            return failed("bad IPv4 address " + sourceAddress_);
+        }
+        if (::bind(socket.fd(), reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) {
+            return failed(systemError("bind"));
+        }
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port_));

@@ -54,6 +54,10 @@ public:
     void setCookie(const std::string& name, std::string value) { cookies_[name] = std::move(value); }
     void clearCookies() { cookies_.clear(); }
 
+    // Sends from this local address (any of 127.0.0.0/8 is loopback), so a test can appear as a
+    // second client machine.
+    void setSourceAddress(std::string address) { sourceAddress_ = std::move(address); }
+
 private:
     // Sends one request and reads its answer; a HEAD answer has no body to read.
     HttpResponse exchange(const std::string& bytes, bool expectBody);
@@ -62,6 +66,7 @@ private:
     std::string host_;
     int port_;
     std::map<std::string, std::string> cookies_;
+    std::string sourceAddress_;
 };
 
 }  // namespace vakor::testing

@@ -164,11 +164,48 @@ Result<std::string> makeDemoInstallation(int calls, int seed) {
     return dir;
 }
 
+Result<ExitedRun> runServerToExit(const std::string& dir, const std::vector<std::string>& args, const Headers& env) {
+    auto server = binaryFromEnv("VAKOR_SERVER_BIN");
+    if (!server) return server.error();
+    std::vector<std::string> argv{dir + "/" + kServerName};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string output = dir + ".run.out";
+    std::error_code ignored;
+    fs::remove(output, ignored);
+    auto pid = spawn(*server, argv, childEnvironment(env), output);
+    if (!pid) return pid.error();
+
+    auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+    int status = 0;
+    while (::waitpid(*pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(*pid, SIGKILL);
+            ::waitpid(*pid, &status, 0);
+            fs::remove(output, ignored);
+            return Error{"server still running after " + std::to_string(kStartTimeout.count()) + " s"};
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    ExitedRun run;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.output = readFile(output);
+    fs::remove(output, ignored);
+    return run;
+}
+
 Result<std::unique_ptr<TestServer>> TestServer::start(const ServerOptions& options) {
     auto server = binaryFromEnv("VAKOR_SERVER_BIN");
     if (!server) return server.error();
     auto dir = makeDemoInstallation(options.demoCalls, options.demoSeed);
     if (!dir) return wrap("demo installation", dir.error());
+    std::error_code ignored;
+    if (options.prepare) {
+        auto prepared = options.prepare(*dir);
+        if (!prepared) {
+            fs::remove_all(*dir, ignored);
+            return wrap("prepare installation", prepared.error());
+        }
+    }
 
     Error last{"no attempt made"};
     for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
@@ -185,7 +222,6 @@ Result<std::unique_ptr<TestServer>> TestServer::start(const ServerOptions& optio
         if (listening) return std::unique_ptr<TestServer>(new TestServer(*dir, *pid, *port));
         last = listening.error();
     }
-    std::error_code ignored;
     fs::remove_all(*dir, ignored);
     return last;
 }

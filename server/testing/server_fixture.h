@@ -1,7 +1,9 @@
 // Integration-test helpers: start the real server binary over a fresh demo installation on a
 // free loopback port, and speak HTTP/1.1 to it over a plain socket, with a cookie jar.
 //
-//   auto server = vakor::testing::TestServer::start({.env = {{"VAKOR_ADMIN_USERS", "admin"}}});
+//   vakor::testing::ServerOptions options;
+//   options.env.emplace_back("VAKOR_ADMIN_USERS", "admin");
+//   auto server = vakor::testing::TestServer::start(options);
 //   ASSERT_TRUE(server.ok()) << server.error().message;
 //   auto client = (*server)->client();
 //   auto answer = client.postJson("/api/login", R"({"username":"admin","password":"admin"})");
@@ -14,6 +16,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,13 +35,27 @@ inline constexpr std::chrono::seconds kStopTimeout{10};
 struct ServerOptions {
     // Added to the server's environment. Every other VAKOR_* variable of the test's own
     // environment is removed, so a server starts from the same state wherever the test runs.
-    Headers env;
+    // Every member has a default, so designated initializers may name any of them alone.
+    Headers env{};
     int demoCalls = 200;
     int demoSeed = 1;
+    // Runs over the installation directory before the server starts, to change its files.
+    std::function<Status(const std::string& dir)> prepare{};
 };
 
 // A demo installation made by VAKOR_DEMO_BIN in a new temporary directory.
 Result<std::string> makeDemoInstallation(int calls, int seed);
+
+// How a server run that ended by itself went.
+struct ExitedRun {
+    int exitCode = 0;    // 128 + the signal number when a signal ended it
+    std::string output;  // standard output and standard error together
+};
+
+// Runs the server over an existing installation with these arguments (argument zero places it
+// in `dir`) until it ends by itself: for command lines and start-ups that must fail. A run
+// still going after kStartTimeout is killed and reported as an error.
+Result<ExitedRun> runServerToExit(const std::string& dir, const std::vector<std::string>& args, const Headers& env);
 
 // A running server over its own demo installation. Stopping (SIGTERM, then SIGKILL after
 // kStopTimeout) and removing the directory happen in the destructor.
