@@ -21,10 +21,10 @@ constexpr const char* kNoRowsMessage = "no rows in result set";
 // The recorder marks a deactivated account in noActive; NULL, 0 and 'False' mean active.
 constexpr const char* kActiveCondition = "(noActive IS NULL OR noActive = 0 OR noActive = 'False')";
 
-const std::string kActiveUsersSql = std::string("SELECT NickName, Id, VF_Id, Password FROM [User] WHERE ") +
-                                    kActiveCondition + " ORDER BY NickName";
-const std::string kUserByNameSql = std::string("SELECT Id, NickName, VF_Id, Password FROM [User] WHERE NickName = @p1 AND ") +
-                                   kActiveCondition;
+const std::string kActiveUsersSql =
+    std::string("SELECT NickName, Id, VF_Id, Password FROM [User] WHERE ") + kActiveCondition + " ORDER BY NickName";
+const std::string kUserByNameSql =
+    std::string("SELECT Id, NickName, VF_Id, Password FROM [User] WHERE NickName = @p1 AND ") + kActiveCondition;
 
 // Builds the account from its four columns; an error naming the first required column that
 // holds NULL.

@@ -36,8 +36,8 @@ std::string unicodeLower(std::string_view text) {
         }
         uint8_t encoded[U8_MAX_LENGTH];
         int32_t written = 0;
-        UBool failed = false;
-        U8_APPEND(encoded, written, U8_MAX_LENGTH, u_tolower(c), failed);
+        // Safe: the buffer holds any code point, and u_tolower gives a valid one.
+        U8_APPEND_UNSAFE(encoded, written, u_tolower(c));
         out.append(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(written));
     }
     return out;

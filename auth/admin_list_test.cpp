@@ -107,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ConfigCase{"directChild", "<Config><AdminUsers>admin, Operator</AdminUsers></Config>", "admin, Operator"},
         ConfigCase{"besideTheConnectionString",
-                   "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<VakorServer>\n  <ConnectionString>abc=</ConnectionString>\n"
+                   "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<VakorServer>\n"
+                   "  <ConnectionString>abc=</ConnectionString>\n"
                    "  <AdminUsers>\n    admin,\n  </AdminUsers>\n</VakorServer>",
                    "admin,"},
         ConfigCase{"nestedDeeperIsNotRead", "<Config><Web><AdminUsers>admin</AdminUsers></Web></Config>", ""},
@@ -124,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"notXml", "AdminUsers=admin", ""},
         ConfigCase{"brokenXml", "<Config><AdminUsers>admin</Config>", ""},
         ConfigCase{"emptyFile", "", ""},
-        ConfigCase{"persianWithByteOrderMark", "\xEF\xBB\xBF<Config><AdminUsers>مدیر</AdminUsers></Config>", "مدیر"},
+        ConfigCase{"persianWithByteOrderMark", "\xEF\xBB\xBF<Config><AdminUsers>مدیر</AdminUsers></Config>",
+                   "مدیر"},
         ConfigCase{"utf16", utf16le("<Config><AdminUsers>admin</AdminUsers></Config>"), "admin"}),
     [](const auto& info) { return std::string(info.param.name); });
 

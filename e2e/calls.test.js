@@ -95,6 +95,35 @@ test('scrolling to the end of the list loads the next 100', async () => {
   await context.close();
 });
 
+test('after a search, scrolling asks the server for the next page and the count line keeps the total', async () => {
+  const { context, page, problems } = await callsPage();
+  await waitForRows(page, PER_PAGE);
+  const first = waitForAnswer(page, '/api/search');
+  await page.click('#searchBtn');
+  const total = (await (await first).json()).total;
+  assert.ok(total > 2 * PER_PAGE, `the demo holds more than two pages (${total})`);
+  await waitForRows(page, PER_PAGE);
+  assert.equal(await page.textContent('#resultCount'), `${fa(PER_PAGE)} از ${fa(total)} تماس`);
+
+  const next = waitForAnswer(page, '/api/search');
+  await page.locator('#scrollSentinel').scrollIntoViewIfNeeded();
+  const sent = (await next).request().postDataJSON();
+  assert.equal(sent.page, 2);
+  assert.equal(sent.per_page, PER_PAGE);
+  await waitForRows(page, 2 * PER_PAGE);
+  assert.equal((await rowTexts(page, 1))[199], '۲۰۰');
+  assert.equal(await page.textContent('#resultCount'), `${fa(2 * PER_PAGE)} از ${fa(total)} تماس`);
+
+  // A search without matches.
+  await page.fill('#phone', 'no-such-number');
+  await page.click('#searchBtn');
+  await page.waitForFunction(() => document.querySelector('#resultsBody tr.empty-row'));
+  assert.equal(await page.textContent('#resultsBody'), 'تماسی با این معیارها یافت نشد');
+  assert.equal(await page.textContent('#resultCount'), '۰ تماس');
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
 // Opens a date picker and walks it month by month from the month it shows to the target.
 async function pickJalaliDate(page, field, j) {
   await page.click(`#${field}_display`);
@@ -291,7 +320,8 @@ test('the date picker shows the month of its value and steps through months and 
 });
 
 test('a 40-character channel name is shortened; a zero-length call has a disabled play button', async () => {
-  const { context, page, problems } = await callsPage();
+  const { context, page, problems } = await stack.newPage();
+  await login(page, ACCOUNTS.admin.user, ACCOUNTS.admin.password);
   const longName = 'کانال' + 'ا'.repeat(30) + 'پایان'; // 40 characters
   assert.equal(Array.from(longName).length, 40);
   // The first page of the newest calls, with the first call's channel renamed and the second
@@ -308,14 +338,15 @@ test('a 40-character channel name is shortened; a zero-length call has a disable
   page.on('request', (req) => {
     if (new URL(req.url()).pathname === '/api/audio/check') checks.push(req.postDataJSON());
   });
-  await page.reload();
+  const checked = page.waitForResponse((res) => new URL(res.url()).pathname === '/api/audio/check');
+  await page.goto('/');
   await waitForRows(page, PER_PAGE);
+  await checked;
   const channel = page.locator('#resultsBody tr').nth(0).locator('td').nth(7);
   assert.equal(await channel.textContent(), Array.from(longName).slice(0, 20).join('') + '…' + Array.from(longName).slice(-10).join(''));
   assert.equal(await channel.getAttribute('title'), longName);
   const zeroButton = page.locator('#resultsBody tr').nth(1).locator('button.play-btn');
   assert.equal(await zeroButton.isDisabled(), true);
-  await page.waitForResponse((res) => new URL(res.url()).pathname === '/api/audio/check').catch(() => {});
   const zeroId = await zeroButton.getAttribute('data-call-id');
   assert.ok(checks.length > 0);
   assert.ok(checks.every((body) => body.items.every((item) => item.call_id !== zeroId)),
@@ -361,7 +392,11 @@ test('the calls page in both themes and at phone size', async () => {
   // Cards: each cell captioned by its column.
   const label = await page.locator('#resultsBody tr').nth(0).locator('td').nth(1).getAttribute('data-label');
   assert.equal(label, 'تاریخ');
+  // On a phone the theme switch sits in the drawer.
+  await page.click('#hamburgerBtn');
   await page.click('#themeToggle');
+  await page.click('#closeSidebarBtn');
+  await page.waitForTimeout(300);
   await screenshot(page, 'calls-phone-dark');
   assert.deepEqual(problems, []);
   await context.close();

@@ -42,7 +42,8 @@ std::optional<std::map<std::string, std::string>> SessionCodec::decode(
     }
     std::int64_t issued = payload["iat"].get<std::int64_t>();
     std::int64_t current = epochSeconds(now);
-    if (issued > current + kClockSkew.count() || current - issued > kSessionMaxAge.count()) return std::nullopt;
+    // Compared without subtracting `issued`, which a signed value may carry at either end of its range.
+    if (issued > current + kClockSkew.count() || issued < current - kSessionMaxAge.count()) return std::nullopt;
     std::map<std::string, std::string> values;
     for (const auto& [key, value] : payload["v"].items()) {
         if (!value.is_string()) return std::nullopt;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "server/config/crypto.h"
+
 namespace vakor::web {
 namespace {
 
@@ -32,6 +34,16 @@ TEST(SessionCookie, RefusesTamperingExpiryAndAnotherKey) {
     EXPECT_TRUE(codec.decode(cookie, issued + hours(24 * 30) - hours(1)));
     EXPECT_FALSE(codec.decode(cookie, issued + hours(24 * 30) + hours(1)));
     EXPECT_FALSE(codec.decode(cookie, issued - hours(1)));
+}
+
+TEST(SessionCookie, IssueTimeAtTheEndsOfItsRangeIsRefusedWithoutOverflow) {
+    const std::string key = "k";
+    SessionCodec codec(key);
+    for (const char* issued : {"-9223372036854775808", "9223372036854775807", "9223372036854775808"}) {
+        std::string body = crypto::base64UrlEncode(std::string(R"({"v":{"user_id":"1"},"iat":)") + issued + "}");
+        std::string cookie = body + "." + crypto::base64UrlEncode(crypto::hmacSha256(key, body));
+        EXPECT_FALSE(codec.decode(cookie, Clock::now())) << issued;
+    }
 }
 
 TEST(SessionCookie, SetCookieAttributes) {

@@ -154,7 +154,729 @@
 
   // ---- calls page ----
   // Everything below runs only on the calls page, the one page with the search form.
-  if (!document.getElementById('searchForm')) {
+  var searchForm = document.getElementById('searchForm');
+  if (!searchForm) {
     return; // not the calls page
   }
+
+  // Rows added per step of the list; the server is asked for one page of this size at a time.
+  var PER_PAGE = 100;
+  var START_DELAY_MS = 50;
+  var SCROLL_AHEAD_PX = 200;
+  var AUDIO_CHECK_MAX = 200;
+  var CHANNEL_NAME_MAX = 30;
+  var CHANNEL_NAME_HEAD = 20;
+  var CHANNEL_NAME_TAIL = 10;
+  var COLUMN_COUNT = 11;
+  var DASH = '—';
+  var CHECK_MARK = '✓';
+
+  var MEDIA_ERROR_TEXTS = {
+    1: 'پخش قبل از شروع لغو شد',
+    2: 'دریافت فایل صوتی از سرور ناموفق بود (خطای شبکه یا سرور)',
+    3: 'فایل صوتی خراب است یا فرمت آن قابل خواندن نیست',
+    4: 'فرمت فایل صوتی توسط مرورگر پشتیبانی نمیشود'
+  };
+  var MEDIA_ERROR_OTHER = 'فایل صوتی پیدا نشد یا قابل پخش نیست';
+  var PLAY_NOT_SUPPORTED = 'پخش صدا در این دستگاه ممکن نیست (درایور یا کارت صدا یافت نشد)';
+  var PLAY_BLOCKED = 'پخش صدا توسط مرورگر مسدود یا غیرفعال است (مکث قفل است؟)';
+
+  // Column captions of the card layout on narrow screens, in column order.
+  var COLUMN_LABELS = ['#', t('date'), t('time'), t('duration'), t('dialedNumber'), t('callerId'),
+    t('callTypeCol'), t('cardChannel'), t('phonebookName'), t('played'), t('play')];
+
+  var resultsBody = document.getElementById('resultsBody');
+  var resultCount = document.getElementById('resultCount');
+  var errorBox = document.getElementById('errorBox');
+  var searchBtn = document.getElementById('searchBtn');
+  var sentinel = document.getElementById('scrollSentinel');
+  var audio = document.getElementById('audioPlayer');
+
+  // Page state.
+  var currentPage = 0;
+  var isInitialLoad = true;
+  var totalCallCount = 0;
+  var loadedCount = 0;
+  var lineNumStart = 1;
+  var hasMore = false;
+  var isLoading = false;
+  var sortBy = 'date';
+  var sortOrder = 'desc';
+  var currentPlayingCallId = null;
+  var currentPlayingTable = null;
+  // The body of the running search, so later pages ask with the filters of its first page.
+  var searchBody = null;
+  // Bumped whenever the list is reset, so an answer to an older request is dropped.
+  var listGeneration = 0;
+  var pickers = {};
+
+  function el(tag, className, text) {
+    var node = document.createElement(tag);
+    if (className) node.className = className;
+    if (text !== undefined) node.textContent = text;
+    return node;
+  }
+
+  function fa(value) {
+    return toFarsiNum(value);
+  }
+
+  // ---- messages, count line ----
+
+  function showError(message) {
+    errorBox.textContent = '❌ ' + message;
+    errorBox.hidden = false;
+  }
+
+  function hideError() {
+    errorBox.textContent = '';
+    errorBox.hidden = true;
+  }
+
+  function messageRow(className, text, withSpinner) {
+    var row = el('tr', className);
+    var cell = el('td');
+    cell.colSpan = COLUMN_COUNT;
+    if (withSpinner) cell.appendChild(el('span', 'spinner'));
+    cell.appendChild(document.createTextNode(text));
+    row.appendChild(cell);
+    return row;
+  }
+
+  function showMessage(text) {
+    resultsBody.replaceChildren(messageRow('empty-row', text));
+  }
+
+  function updateCount() {
+    if (totalCallCount > 0 && totalCallCount !== loadedCount) {
+      resultCount.textContent = fa(loadedCount) + ' ' + t('of') + ' ' + fa(totalCallCount) + ' ' + t('calls');
+    } else {
+      resultCount.textContent = fa(loadedCount) + ' ' + t('calls');
+    }
+  }
+
+  // ---- rows ----
+
+  // "۱۴۰۳/۰۱/۰۱" and "۱۴:۰۵:۰۹" from the record's Jalali (or Gregorian) date and time.
+  function dateAndTime(call) {
+    var text = call.call_datetime_jalali || call.call_datetime || '';
+    var space = text.indexOf(' ');
+    var date = space < 0 ? text : text.slice(0, space);
+    var time = space < 0 ? '' : text.slice(space + 1).split('.')[0];
+    return { date: date ? fa(date) : DASH, time: time ? fa(time) : DASH };
+  }
+
+  function badgeClass(callType) {
+    if (callType === 'Incoming') return 'badge badge-incoming';
+    if (callType === 'Outgoing') return 'badge badge-outgoing';
+    if (callType === 'Missed') return 'badge badge-missed';
+    return 'badge badge-other';
+  }
+
+  function shortChannelName(name) {
+    var chars = Array.from(name);
+    if (chars.length <= CHANNEL_NAME_MAX) return name;
+    return chars.slice(0, CHANNEL_NAME_HEAD).join('') + '…' + chars.slice(-CHANNEL_NAME_TAIL).join('');
+  }
+
+  // A telephone number reads left to right also inside right-to-left text ("+98 21 ...").
+  function numberCell(number) {
+    var cell = el('td', 'call-number');
+    if (!number) {
+      cell.textContent = DASH;
+      return cell;
+    }
+    var text = el('span', '', fa(number));
+    text.dir = 'ltr';
+    cell.appendChild(text);
+    return cell;
+  }
+
+  function callRow(call, number) {
+    var row = el('tr');
+    var when = dateAndTime(call);
+    var cells = [];
+
+    cells.push(el('td', 'row-num', fa(number)));
+    cells.push(el('td', 'call-date', when.date));
+    cells.push(el('td', 'call-time', when.time));
+    cells.push(el('td', 'call-duration', fa(call.duration_fmt || '')));
+    cells.push(numberCell(call.dialed_number));
+    cells.push(numberCell(call.caller_id));
+
+    var typeCell = el('td', 'call-type');
+    typeCell.appendChild(el('span', badgeClass(call.call_type), translateCallType(call.call_type) || DASH));
+    cells.push(typeCell);
+
+    var channelCell = el('td', 'call-channel');
+    if (call.channel_name) {
+      channelCell.textContent = shortChannelName(call.channel_name);
+      channelCell.title = call.channel_name;
+    } else {
+      channelCell.textContent = t('channel') + ' ' + fa(call.channel_id || '');
+    }
+    cells.push(channelCell);
+
+    cells.push(el('td', 'call-name', call.phonebook_name || ''));
+
+    var playedCell = el('td', 'played-cell');
+    if (call.played) playedCell.appendChild(playedMark());
+    cells.push(playedCell);
+
+    var playCell = el('td', 'play-cell');
+    var button = el('button', 'play-btn');
+    button.type = 'button';
+    button.title = t('playAudio');
+    button.setAttribute('aria-label', t('playAudio'));
+    button.dataset.callId = call.call_id || '';
+    button.dataset.table = call.table || '';
+    button.disabled = !call.duration_sec;
+    button.appendChild(el('span', 'play-icon'));
+    playCell.appendChild(button);
+    cells.push(playCell);
+
+    cells.forEach(function (cell, index) {
+      cell.setAttribute('data-label', COLUMN_LABELS[index]);
+      row.appendChild(cell);
+    });
+    return row;
+  }
+
+  function playedMark() {
+    var mark = el('span', 'played-mark', CHECK_MARK);
+    mark.title = t('played');
+    return mark;
+  }
+
+  // Adds a batch of calls to the table and checks which of them have a recording.
+  function addCalls(calls) {
+    var fragment = document.createDocumentFragment();
+    calls.forEach(function (call) {
+      fragment.appendChild(callRow(call, lineNumStart));
+      lineNumStart += 1;
+    });
+    resultsBody.appendChild(fragment);
+    loadedCount += calls.length;
+    checkAvailability(calls);
+  }
+
+  // The play buttons of one call in one table (the same call id may be in several tables).
+  function playButtonsOf(callId, table) {
+    return Array.prototype.filter.call(resultsBody.querySelectorAll('button.play-btn'), function (button) {
+      return button.dataset.callId === callId && button.dataset.table === table;
+    });
+  }
+
+  function setPlayable(callId, table, playable) {
+    playButtonsOf(callId, table).forEach(function (button) {
+      button.disabled = !playable;
+      button.title = playable ? t('playAudio') : t('noAudio');
+      button.setAttribute('aria-label', button.title);
+    });
+  }
+
+  // Calls without an id, a table or a length are never checked; their buttons stay as rendered.
+  function checkAvailability(calls) {
+    var seen = {};
+    var items = [];
+    calls.forEach(function (call) {
+      if (!call.call_id || !call.table || !call.duration_sec) return;
+      var key = call.call_id + '|' + call.table;
+      if (seen[key]) return;
+      seen[key] = true;
+      items.push({ call_id: call.call_id, table: call.table });
+    });
+    if (items.length === 0) return;
+    items = items.slice(0, AUDIO_CHECK_MAX);
+    requestJSON('POST', '/api/audio/check', { items: items }).then(function (res) {
+      if (!res.ok || !res.data || !res.data.available) return;
+      items.forEach(function (item) {
+        var key = item.call_id + '|' + item.table;
+        if (Object.prototype.hasOwnProperty.call(res.data.available, key)) {
+          setPlayable(item.call_id, item.table, res.data.available[key] === true);
+        }
+      });
+    }).catch(function () {
+      // The buttons stay as rendered.
+    });
+  }
+
+  // ---- loading the list ----
+
+  function resetList() {
+    listGeneration += 1;
+    currentPage = 0;
+    totalCallCount = 0;
+    loadedCount = 0;
+    lineNumStart = 1;
+    hasMore = false;
+    isLoading = false;
+    searchBody = null;
+    setSearching(false);
+    resultsBody.replaceChildren();
+    resultCount.textContent = '';
+    hideError();
+  }
+
+  function showLoadingRow() {
+    var row = messageRow('loading-row', t('loadingMore'), true);
+    resultsBody.appendChild(row);
+    return row;
+  }
+
+  // Runs one step of the list: `fetchPage` resolves to the calls it added (0 ends the list).
+  function step(fetchPage, withLoadingRow) {
+    if (isLoading) return;
+    isLoading = true;
+    var generation = listGeneration;
+    var loadingRow = withLoadingRow ? showLoadingRow() : null;
+    fetchPage(generation).then(function (added) {
+      if (generation !== listGeneration) return;
+      if (loadingRow) loadingRow.remove();
+      finishStep(added);
+    });
+  }
+
+  function finishStep(added) {
+    isLoading = false;
+    if (!added) hasMore = false;
+    updateSortIndicators();
+    watchSentinel();
+  }
+
+  // One page of the list: `send(page)` asks the server; the calls of its answer are added.
+  // Resolves to the number of calls added (0 ends the list).
+  function listPage(generation, send, failureText) {
+    var page = currentPage + 1;
+    function fail(message) {
+      if (generation !== listGeneration) return 0;
+      showError(message || failureText);
+      if (page === 1) showMessage(t('searchError'));
+      return 0;
+    }
+    return send(page).then(function (res) {
+      if (generation !== listGeneration) return 0;
+      if (!res.ok || !res.data) return fail(res.data && res.data.error);
+      var calls = res.data.calls || [];
+      currentPage = page;
+      // A search's first answer carries the total of the whole search; a later page can only
+      // differ when calls went away meanwhile (a page past the end answers 0). The newest-calls
+      // view has no total.
+      if (page === 1 && typeof res.data.total === 'number') totalCallCount = res.data.total;
+      hasMore = res.data.has_more === true;
+      if (page === 1 && calls.length === 0) {
+        showMessage(t('noResults'));
+        updateCount();
+        return 0;
+      }
+      addCalls(calls);
+      updateCount();
+      return calls.length;
+    }, function () {
+      return fail('');
+    });
+  }
+
+  function latestPage(generation) {
+    return listPage(generation, function (page) {
+      return requestJSON('GET', '/api/latest?page=' + page + '&per_page=' + PER_PAGE);
+    }, 'Load failed');
+  }
+
+  function searchPage(generation) {
+    return listPage(generation, function (page) {
+      return requestJSON('POST', '/api/search', Object.assign({}, searchBody, { page: page, per_page: PER_PAGE }));
+    }, 'Search failed');
+  }
+
+  function loadLatest() {
+    resetList();
+    isInitialLoad = true;
+    step(latestPage, false);
+  }
+
+  function formValue(id) {
+    var input = document.getElementById(id);
+    return input ? String(input.value || '') : '';
+  }
+
+  function readSearchBody() {
+    return {
+      phone: formValue('phone').trim(),
+      date_from: formValue('date_from'),
+      date_to: formValue('date_to'),
+      from: formValue('from'),
+      to: formValue('to'),
+      type: formValue('type'),
+      min_duration: formValue('min_duration'),
+      max_duration: formValue('max_duration'),
+      server_id: formValue('server'),
+      sort_by: sortBy,
+      sort_order: sortOrder
+    };
+  }
+
+  function setSearching(busy) {
+    searchBtn.disabled = busy;
+    if (busy) {
+      searchBtn.replaceChildren(el('span', 'spinner'), document.createTextNode(' ' + t('searching')));
+    } else {
+      searchBtn.textContent = t('search');
+    }
+  }
+
+  function runSearch() {
+    closeDrawer();
+    resetList();
+    isInitialLoad = false;
+    searchBody = readSearchBody();
+    setSearching(true);
+    var generation = listGeneration;
+    isLoading = true;
+    searchPage(generation).then(function (added) {
+      if (generation !== listGeneration) return;
+      setSearching(false);
+      finishStep(added);
+    });
+  }
+
+  function loadMore() {
+    if (isLoading || !hasMore) return;
+    step(isInitialLoad ? latestPage : searchPage, true);
+  }
+
+  // ---- endless scrolling ----
+
+  var scrollRoot = document.querySelector('.content');
+  var observer = null;
+
+  // The marker is watched while more rows may come; a tall screen that shows the marker right
+  // after a step asks for the next one at once.
+  function watchSentinel() {
+    if (!observer) return;
+    observer.unobserve(sentinel);
+    if (!hasMore) return;
+    observer.observe(sentinel);
+  }
+
+  if ('IntersectionObserver' in window && sentinel) {
+    observer = new IntersectionObserver(function (entries) {
+      entries.forEach(function (entry) {
+        if (entry.isIntersecting) loadMore();
+      });
+    }, { root: scrollRoot, rootMargin: '0px 0px ' + SCROLL_AHEAD_PX + 'px 0px' });
+  }
+
+  // ---- sorting ----
+
+  function updateSortIndicators() {
+    document.querySelectorAll('#resultsTable th.sortable').forEach(function (th) {
+      var active = th.getAttribute('data-col') === sortBy;
+      th.classList.toggle('active', active);
+      th.setAttribute('aria-sort', active ? (sortOrder === 'asc' ? 'ascending' : 'descending') : 'none');
+      var icon = th.querySelector('.sort-icon');
+      if (icon) icon.textContent = active ? (sortOrder === 'asc' ? '▲' : '▼') : '⇅';
+    });
+  }
+
+  document.querySelectorAll('#resultsTable th.sortable').forEach(function (th) {
+    th.tabIndex = 0;
+    function sortByThis() {
+      var key = th.getAttribute('data-col');
+      if (key === sortBy) {
+        sortOrder = sortOrder === 'asc' ? 'desc' : 'asc';
+      } else {
+        sortBy = key;
+        sortOrder = 'desc';
+      }
+      runSearch();
+    }
+    th.addEventListener('click', sortByThis);
+    th.addEventListener('keydown', function (event) {
+      if (event.key === 'Enter' || event.key === ' ') {
+        event.preventDefault();
+        sortByThis();
+      }
+    });
+  });
+
+  // ---- form ----
+
+  searchForm.addEventListener('submit', function (event) {
+    event.preventDefault();
+    runSearch();
+  });
+
+  function clearForm() {
+    searchForm.reset();
+    ['date_from', 'date_to', 'from', 'to'].forEach(function (id) {
+      var input = document.getElementById(id);
+      if (input) input.value = '';
+      if (pickers[id]) pickers[id].display.value = '';
+    });
+    resetList();
+    isInitialLoad = false;
+    sortBy = 'date';
+    sortOrder = 'desc';
+    updateSortIndicators();
+    watchSentinel();
+    showMessage(t('enterSearch'));
+  }
+
+  document.getElementById('clearBtn').addEventListener('click', clearForm);
+
+  // On narrow screens the form folds behind its header button.
+  var filterCard = document.getElementById('filterCard');
+  var filterToggle = document.getElementById('filterToggle');
+  if (filterCard && filterToggle) {
+    filterToggle.addEventListener('click', function () {
+      var expanded = filterCard.classList.toggle('expanded');
+      filterToggle.setAttribute('aria-expanded', expanded ? 'true' : 'false');
+    });
+  }
+
+  function loadServers() {
+    var select = document.getElementById('server');
+    requestJSON('GET', '/api/servers').then(function (res) {
+      if (!res.ok || !res.data || !Array.isArray(res.data.servers)) return;
+      res.data.servers.forEach(function (server) {
+        var option = el('option', '', server.name ? server.name : String(server.id));
+        option.value = String(server.id);
+        select.appendChild(option);
+      });
+    }).catch(function () {
+      // Only "all servers" remains.
+    });
+  }
+
+  // ---- player ----
+
+  var player = {
+    overlay: document.getElementById('playerOverlay'),
+    close: document.getElementById('playerClose'),
+    date: document.getElementById('playerDate'),
+    time: document.getElementById('playerTime'),
+    dialed: document.getElementById('playerDialed'),
+    caller: document.getElementById('playerCaller'),
+    type: document.getElementById('playerType'),
+    error: document.getElementById('playerError'),
+    current: document.getElementById('playerCurrent'),
+    seek: document.getElementById('playerSeek'),
+    length: document.getElementById('playerLength'),
+    play: document.getElementById('playerPlay'),
+    mute: document.getElementById('playerMute'),
+    volume: document.getElementById('playerVolume'),
+    download: document.getElementById('playerDownload')
+  };
+  var markedPlayed = false;
+  var seeking = false;
+
+  function clock(seconds) {
+    if (!isFinite(seconds) || seconds < 0) seconds = 0;
+    var whole = Math.floor(seconds);
+    var minutes = Math.floor(whole / 60);
+    var rest = whole % 60;
+    return fa((minutes < 10 ? '0' : '') + minutes + ':' + (rest < 10 ? '0' : '') + rest);
+  }
+
+  function setLoading(loading) {
+    player.play.classList.toggle('loading', loading);
+  }
+
+  function showPlayerError(message) {
+    player.error.textContent = message;
+    player.error.hidden = false;
+  }
+
+  function forgetLoadedCall() {
+    currentPlayingCallId = null;
+    currentPlayingTable = null;
+  }
+
+  function resetPlayerTimes() {
+    player.seek.max = '0';
+    player.seek.value = '0';
+    player.current.textContent = clock(0);
+    player.length.textContent = clock(0);
+  }
+
+  function copyRowIntoPlayer(row) {
+    function cellText(className) {
+      var cell = row.querySelector('td.' + className);
+      return cell && cell.textContent ? cell.textContent : DASH;
+    }
+    var numbers = row.querySelectorAll('td.call-number');
+    player.date.textContent = cellText('call-date');
+    player.time.textContent = cellText('call-time');
+    player.dialed.textContent = numbers[0] ? numbers[0].textContent : DASH;
+    player.caller.textContent = numbers[1] ? numbers[1].textContent : DASH;
+    var badge = row.querySelector('td.call-type .badge');
+    player.type.replaceChildren(badge ? badge.cloneNode(true) : document.createTextNode(DASH));
+  }
+
+  function streamUrl(callId, table) {
+    return '/api/audio/stream?call_id=' + encodeURIComponent(callId) + '&table=' + encodeURIComponent(table);
+  }
+
+  function startPlayback() {
+    var playing = audio.play();
+    if (!playing || !playing.catch) return;
+    playing.catch(function (err) {
+      var name = err && err.name;
+      // The autoplay policy leaves the start to the user's press; an abort only means another
+      // load or a close came first.
+      if (name === 'NotAllowedError' || name === 'AbortError') return;
+      showPlayerError(name === 'NotSupportedError' ? PLAY_NOT_SUPPORTED : PLAY_BLOCKED);
+    });
+  }
+
+  function togglePlayback() {
+    if (!audio.getAttribute('src')) return;
+    if (audio.paused) startPlayback();
+    else audio.pause();
+  }
+
+  function openCall(button) {
+    var callId = button.dataset.callId;
+    var table = button.dataset.table;
+    if (callId === currentPlayingCallId && table === currentPlayingTable) {
+      player.overlay.hidden = false;
+      togglePlayback();
+      return;
+    }
+    audio.pause();
+    copyRowIntoPlayer(button.closest('tr'));
+    player.error.hidden = true;
+    player.error.textContent = '';
+    resetPlayerTimes();
+    player.overlay.hidden = false;
+    currentPlayingCallId = callId;
+    currentPlayingTable = table;
+    markedPlayed = false;
+    var url = streamUrl(callId, table);
+    player.download.href = url;
+    audio.src = url;
+    audio.load();
+    setLoading(true);
+    player.play.focus();
+  }
+
+  function markPlayed(callId, table) {
+    requestJSON('POST', '/api/played', { call_id: callId, table: table }).then(function (res) {
+      if (!res.ok || !res.data || res.data.ok !== true) return;
+      playButtonsOf(callId, table).forEach(function (button) {
+        var cell = button.closest('tr').querySelector('td.played-cell');
+        if (cell && !cell.querySelector('.played-mark')) cell.appendChild(playedMark());
+      });
+    }).catch(function () {
+      // The mark shows after the next load.
+    });
+  }
+
+  function closePlayer() {
+    audio.pause();
+    audio.removeAttribute('src');
+    audio.load();
+    forgetLoadedCall();
+    setLoading(false);
+    player.download.removeAttribute('href');
+    resetPlayerTimes();
+    player.overlay.hidden = true;
+  }
+
+  resultsBody.addEventListener('click', function (event) {
+    var button = event.target.closest('button.play-btn');
+    if (button && !button.disabled) openCall(button);
+  });
+
+  // Ready to play, also after a seek: playback starts.
+  audio.addEventListener('canplay', function () {
+    if (!currentPlayingCallId) return;
+    setLoading(false);
+    startPlayback();
+  });
+
+  // Playback started: the call counts as played, once per load.
+  audio.addEventListener('playing', function () {
+    if (!currentPlayingCallId || markedPlayed) return;
+    markedPlayed = true;
+    markPlayed(currentPlayingCallId, currentPlayingTable);
+  });
+
+  audio.addEventListener('error', function () {
+    if (!currentPlayingCallId) return; // a detached source, not a failed call
+    setLoading(false);
+    var code = audio.error ? audio.error.code : 0;
+    showPlayerError(MEDIA_ERROR_TEXTS[code] || MEDIA_ERROR_OTHER);
+    setPlayable(currentPlayingCallId, currentPlayingTable, false);
+    forgetLoadedCall();
+  });
+
+  audio.addEventListener('ended', function () {
+    setLoading(false);
+    forgetLoadedCall();
+  });
+
+  function followPlayState() {
+    player.play.classList.toggle('playing', !audio.paused);
+    var label = audio.paused ? t('play') : 'مکث';
+    player.play.title = label;
+    player.play.setAttribute('aria-label', label);
+  }
+  audio.addEventListener('play', followPlayState);
+  audio.addEventListener('pause', followPlayState);
+
+  function followLength() {
+    var length = isFinite(audio.duration) ? audio.duration : 0;
+    player.seek.max = String(length);
+    player.length.textContent = clock(length);
+  }
+  audio.addEventListener('loadedmetadata', followLength);
+  audio.addEventListener('durationchange', followLength);
+
+  audio.addEventListener('timeupdate', function () {
+    player.current.textContent = clock(audio.currentTime);
+    if (!seeking) player.seek.value = String(audio.currentTime);
+  });
+
+  player.seek.addEventListener('input', function () {
+    seeking = true;
+    player.current.textContent = clock(Number(player.seek.value));
+  });
+  player.seek.addEventListener('change', function () {
+    seeking = false;
+    if (audio.getAttribute('src')) audio.currentTime = Number(player.seek.value);
+  });
+
+  player.volume.addEventListener('input', function () {
+    audio.volume = Number(player.volume.value);
+    audio.muted = false;
+  });
+  player.mute.addEventListener('click', function () {
+    audio.muted = !audio.muted;
+  });
+  audio.addEventListener('volumechange', function () {
+    player.mute.classList.toggle('muted', audio.muted);
+  });
+
+  player.play.addEventListener('click', togglePlayback);
+  player.close.addEventListener('click', closePlayer);
+  player.overlay.addEventListener('click', function (event) {
+    if (event.target === player.overlay) closePlayer();
+  });
+  document.addEventListener('keydown', function (event) {
+    if (event.key === 'Escape' && !player.overlay.hidden) closePlayer();
+  });
+
+  // ---- start ----
+
+  updateSortIndicators();
+  loadServers();
+  setTimeout(function () {
+    pickers.date_from = attachJalaliPicker(document.getElementById('date_from'), document.getElementById('date_from'));
+    pickers.date_to = attachJalaliPicker(document.getElementById('date_to'), document.getElementById('date_to'));
+    pickers.from = attachTimePicker(document.getElementById('from'));
+    pickers.to = attachTimePicker(document.getElementById('to'));
+    loadLatest();
+  }, START_DELAY_MS);
 })();

@@ -1,0 +1,332 @@
+// The login API, user list and logout, against the real server over a demo installation
+// (accounts admin/admin, operator/operator and the inactive former/former).
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "server/testing/server_fixture.h"
+
+namespace vakor::auth {
+namespace {
+
+using vakor::testing::HttpClient;
+using vakor::testing::HttpResponse;
+using vakor::testing::ServerOptions;
+using vakor::testing::TestServer;
+
+const std::string kUsernameRequired = "نام کاربری الزامی است";
+const std::string kTooManyAttempts = "تعداد تلاشها بیش از حد است، لطفاً چند دقیقه دیگر تلاش کنید";
+const std::string kBadCredentials = "نام کاربری یا رمز عبور اشتباه است";
+
+std::string loginBody(const std::string& username, const std::string& password) {
+    return nlohmann::json{{"username", username}, {"password", password}}.dump();
+}
+
+HttpResponse login(HttpClient& client, const std::string& username, const std::string& password) {
+    return client.postJson("/api/login", loginBody(username, password));
+}
+
+std::string errorOf(const HttpResponse& response) { return response.json().value("error", "<no error key>"); }
+
+std::string sessionCookieLine(const HttpResponse& response) {
+    for (const std::string& line : response.headerValues("Set-Cookie")) {
+        if (line.rfind("vakorSession=", 0) == 0) return line;
+    }
+    return "";
+}
+
+// The attributes of a Set-Cookie line after its name=value, as written.
+std::vector<std::string> cookieAttributes(const std::string& line) {
+    std::vector<std::string> attributes;
+    std::size_t at = line.find(';');
+    while (at != std::string::npos) {
+        std::size_t next = line.find(';', at + 1);
+        std::string attribute = line.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+        attribute.erase(0, attribute.find_first_not_of(' '));
+        attributes.push_back(attribute);
+        at = next;
+    }
+    return attributes;
+}
+
+bool hasAttribute(const std::string& line, const std::string& wanted) {
+    for (const std::string& attribute : cookieAttributes(line)) {
+        if (attribute.size() == wanted.size() &&
+            std::equal(attribute.begin(), attribute.end(), wanted.begin(),
+                       [](char a, char b) { return std::tolower(a) == std::tolower(b); })) {
+            return true;
+        }
+    }
+    return false;
+}
+
+class LoginApi : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        auto started = TestServer::start();
+        if (started) {
+            server_ = std::move(*started);
+        } else {
+            startError_ = started.error().message;
+        }
+    }
+    static void TearDownTestSuite() { server_.reset(); }
+    void SetUp() override { ASSERT_TRUE(server_) << startError_; }
+
+    HttpClient client() const { return server_->client(); }
+
+    static std::unique_ptr<TestServer> server_;
+    static std::string startError_;
+};
+
+std::unique_ptr<TestServer> LoginApi::server_;
+std::string LoginApi::startError_;
+
+struct MalformedCase {
+    const char* name;
+    std::string body;
+};
+
+const std::vector<MalformedCase> kMalformedBodies = {
+    {"notJson", "username=admin&password=admin"},
+    {"empty", ""},
+    {"jsonNull", "null"},
+    {"array", R"(["admin","admin"])"},
+    {"text", R"("admin")"},
+    {"emptyObject", "{}"},
+    {"usernameOfSpaces", R"({"username":"   ","password":"admin"})"},
+    {"usernameOfTabsAndLineBreaks", R"({"username":"\t\r\n","password":"admin"})"},
+    {"usernameNotText", R"({"username":5,"password":"admin"})"},
+    {"passwordNotText", R"({"username":"admin","password":["admin"]})"},
+    {"onlyPassword", R"({"password":"admin"})"},
+    {"truncated", R"({"username":"admin","password":"adm)"},
+};
+
+TEST_F(LoginApi, MalformedBodiesAnswerUsernameRequired) {
+    HttpClient http = client();
+    for (const MalformedCase& c : kMalformedBodies) {
+        SCOPED_TRACE(c.name);
+        auto answer = http.postJson("/api/login", c.body);
+        ASSERT_EQ(answer.status, 400) << answer.error << answer.body;
+        EXPECT_EQ(answer.json(), (nlohmann::json{{"error", kUsernameRequired}})) << answer.body;
+        EXPECT_TRUE(sessionCookieLine(answer).empty());
+    }
+    EXPECT_EQ(server_->logText().find("LOGIN_FAILED"), std::string::npos) << "nothing is counted or logged";
+}
+
+struct RefusedCase {
+    const char* name;
+    std::string username;
+    std::string password;
+};
+
+const std::vector<RefusedCase> kRefusals = {
+    {"unknownUser", "nobody", "admin"},
+    {"wrongPassword", "admin", "operator"},
+    {"emptyPassword", "admin", ""},
+    {"passwordWithSpaceAround", "admin", " admin "},
+    {"inactiveAccount", "former", "former"},
+    {"quoteInName", "admin' OR '1'='1", "x"},
+};
+
+TEST_F(LoginApi, EveryRefusalAnswersTheSameMessageWhateverTheReason) {
+    HttpClient http = client();
+    for (const RefusedCase& c : kRefusals) {
+        SCOPED_TRACE(c.name);
+        auto answer = login(http, c.username, c.password);
+        ASSERT_EQ(answer.status, 401) << answer.error << answer.body;
+        EXPECT_EQ(answer.json(), (nlohmann::json{{"error", kBadCredentials}})) << answer.body;
+        EXPECT_TRUE(sessionCookieLine(answer).empty());
+        EXPECT_NE(server_->logText().find("| WARN | LOGIN_FAILED | User: " + c.username + " | IP: 127.0.0.1"),
+                  std::string::npos);
+    }
+}
+
+TEST_F(LoginApi, ACorrectLoginAnswersTheAccountAndSetsTheSessionCookie) {
+    HttpClient http = client();
+    auto answer = login(http, "admin", "admin");
+    ASSERT_EQ(answer.status, 200) << answer.error << answer.body;
+
+    auto body = nlohmann::ordered_json::parse(answer.body);
+    std::vector<std::string> keys;
+    for (const auto& item : body.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"ok", "user"}));
+    EXPECT_EQ(body["ok"], true);
+    std::vector<std::string> userKeys;
+    for (const auto& item : body["user"].items()) userKeys.push_back(item.key());
+    EXPECT_EQ(userKeys, (std::vector<std::string>{"id", "vf_id", "nickname"}));
+    EXPECT_TRUE(body["user"]["id"].is_number_integer());
+    EXPECT_TRUE(std::regex_match(body["user"]["vf_id"].get<std::string>(),
+                                 std::regex("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")))
+        << body["user"]["vf_id"];
+    EXPECT_EQ(body["user"]["nickname"], "admin");
+
+    std::string cookie = sessionCookieLine(answer);
+    ASSERT_FALSE(cookie.empty()) << answer.body;
+    EXPECT_TRUE(hasAttribute(cookie, "Path=/")) << cookie;
+    EXPECT_TRUE(hasAttribute(cookie, "Max-Age=86400")) << cookie;
+    EXPECT_TRUE(hasAttribute(cookie, "HttpOnly")) << cookie;
+    EXPECT_TRUE(hasAttribute(cookie, "SameSite=Lax")) << cookie;
+    EXPECT_FALSE(hasAttribute(cookie, "Secure")) << cookie;
+    EXPECT_EQ(cookie.find("Domain"), std::string::npos) << cookie;
+
+    auto page = http.get("/dashboard");
+    EXPECT_EQ(page.status, 200) << page.error;
+    EXPECT_NE(server_->logText().find("LOGIN_COMPLETE | User: admin | IP: 127.0.0.1"), std::string::npos);
+}
+
+TEST_F(LoginApi, TheBodyIsReadAsJsonWhateverItsContentType) {
+    HttpClient http = client();
+    auto answer = http.request("POST", "/api/login", loginBody("operator", "operator"),
+                               {{"Content-Type", "text/plain"}});
+    EXPECT_EQ(answer.status, 200) << answer.error << answer.body;
+}
+
+TEST_F(LoginApi, ExtraFieldsAreIgnored) {
+    HttpClient http = client();
+    auto answer = http.postJson("/api/login", R"({"username":"operator","password":"operator","remember":true})");
+    EXPECT_EQ(answer.status, 200) << answer.error << answer.body;
+}
+
+TEST_F(LoginApi, TheTypedNameIsTrimmedAndTheStoredNicknameGoesIntoTheSession) {
+    HttpClient http = client();
+    http.setSourceAddress("127.0.0.6");
+    auto answer = login(http, "  ADMIN \t", "admin");
+    ASSERT_EQ(answer.status, 200) << answer.error << answer.body;
+    EXPECT_EQ(answer.json()["user"]["nickname"], "admin");
+    EXPECT_NE(server_->logText().find("LOGIN_COMPLETE | User: admin | IP: 127.0.0.6"), std::string::npos);
+}
+
+TEST_F(LoginApi, PasswordsAreCaseInsensitive) {
+    HttpClient http = client();
+    EXPECT_EQ(login(http, "operator", "OPERATOR").status, 200);
+    EXPECT_EQ(login(http, "operator", "OpErAtOr").status, 200);
+}
+
+TEST_F(LoginApi, TheSixthAttemptIsRefusedEvenWithTheRightPassword) {
+    HttpClient http = client();
+    http.setSourceAddress("127.0.0.2");
+    for (int i = 0; i < 5; ++i) {
+        auto answer = login(http, "Operator", "wrong-" + std::to_string(i));
+        ASSERT_EQ(answer.status, 401) << "attempt " << i + 1 << ": " << answer.error << answer.body;
+    }
+    auto locked = login(http, "Operator", "operator");
+    EXPECT_EQ(locked.status, 429) << locked.body;
+    EXPECT_EQ(errorOf(locked), kTooManyAttempts);
+    EXPECT_TRUE(sessionCookieLine(locked).empty());
+    EXPECT_EQ(login(http, "Operator", "operator").status, 429) << "the lock holds for the whole window";
+    EXPECT_NE(server_->logText().find("LOGIN_RATE_LIMITED | User: Operator | IP: 127.0.0.2"), std::string::npos);
+
+    // The pair is the typed name and the client address: another spelling, or another address,
+    // is not locked.
+    EXPECT_EQ(login(http, "operator", "operator").status, 200);
+    HttpClient other = client();
+    other.setSourceAddress("127.0.0.3");
+    EXPECT_EQ(login(other, "Operator", "operator").status, 200);
+}
+
+TEST_F(LoginApi, ASuccessfulLoginForgetsEarlierFailures) {
+    HttpClient http = client();
+    http.setSourceAddress("127.0.0.4");
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(login(http, "admin", "wrong").status, 401);
+    ASSERT_EQ(login(http, "admin", "admin").status, 200);
+    // Had the four been kept, the fifth failure below would lock the pair.
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(login(http, "admin", "wrong").status, 401);
+    EXPECT_EQ(login(http, "admin", "admin").status, 200);
+}
+
+TEST_F(LoginApi, ALoginReplacesTheSessionAndARefusedOneLeavesItAlone) {
+    HttpClient http = client();
+    ASSERT_EQ(login(http, "admin", "admin").status, 200);
+    EXPECT_NE(http.get("/api/settings").status, 403);
+    ASSERT_EQ(login(http, "operator", "wrong").status, 401);
+    EXPECT_NE(http.get("/api/settings").status, 403) << "a refused login keeps the signed-in session";
+    ASSERT_EQ(login(http, "operator", "operator").status, 200);
+    EXPECT_EQ(http.get("/api/settings").status, 403) << "the administrator's session was replaced";
+}
+
+TEST_F(LoginApi, LogoutKeepsTheCookieButEmptiesTheSession) {
+    HttpClient http = client();
+    ASSERT_EQ(login(http, "operator", "operator").status, 200);
+    ASSERT_EQ(http.get("/").status, 200);
+
+    auto answer = http.request("POST", "/api/logout");
+    ASSERT_EQ(answer.status, 200) << answer.error << answer.body;
+    EXPECT_EQ(answer.body, R"({"ok":true})");
+    std::string cookie = sessionCookieLine(answer);
+    ASSERT_FALSE(cookie.empty());
+    EXPECT_TRUE(hasAttribute(cookie, "Max-Age=86400")) << cookie;
+    EXPECT_NE(server_->logText().find("LOGOUT | User: operator"), std::string::npos);
+
+    auto home = http.get("/");
+    EXPECT_EQ(home.status, 302);
+    EXPECT_EQ(home.header("Location"), "/login");
+    EXPECT_EQ(http.get("/api/latest").status, 401);
+}
+
+TEST_F(LoginApi, LogoutWithoutASessionIsRefusedByTheLoginGuard) {
+    HttpClient http = client();
+    auto answer = http.request("POST", "/api/logout");
+    EXPECT_EQ(answer.status, 401);
+    EXPECT_EQ(errorOf(answer), "unauthorized");
+}
+
+TEST_F(LoginApi, AnotherBrowsersLogoutLeavesThisSessionSignedIn) {
+    HttpClient first = client();
+    HttpClient second = client();
+    ASSERT_EQ(login(first, "admin", "admin").status, 200);
+    ASSERT_EQ(login(second, "admin", "admin").status, 200);
+    ASSERT_EQ(second.request("POST", "/api/logout").status, 200);
+    EXPECT_EQ(first.get("/").status, 200);
+}
+
+TEST_F(LoginApi, TheUserListNamesOnlyActiveAccountsInNicknameOrderWithoutASession) {
+    HttpClient http = client();
+    auto answer = http.get("/api/users");
+    ASSERT_EQ(answer.status, 200) << answer.error << answer.body;
+    auto body = answer.json();
+    ASSERT_TRUE(body.contains("users") && body["users"].is_array()) << answer.body;
+    EXPECT_EQ(body.size(), 1u);
+    std::vector<std::string> names;
+    for (const auto& user : body["users"]) {
+        EXPECT_EQ(user.size(), 1u) << user.dump();
+        names.push_back(user.at("nickname").get<std::string>());
+    }
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << answer.body;
+    EXPECT_NE(std::find(names.begin(), names.end(), "admin"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "operator"), names.end());
+    EXPECT_EQ(std::find(names.begin(), names.end(), "former"), names.end());
+    for (const std::string& name : names) EXPECT_FALSE(name.empty());
+}
+
+struct SecureCookieCase {
+    const char* name;
+    std::optional<std::string> value;
+    bool secure;
+};
+
+class SecureCookie : public ::testing::TestWithParam<SecureCookieCase> {};
+
+TEST_P(SecureCookie, IsSetOnlyWhenTheVariableIsExactlyOne) {
+    ServerOptions options;
+    if (GetParam().value) options.env.emplace_back("VAKOR_SECURE_COOKIE", *GetParam().value);
+    auto server = TestServer::start(options);
+    ASSERT_TRUE(server.ok()) << server.error().message;
+    HttpClient http = (*server)->client();
+    auto answer = login(http, "admin", "admin");
+    ASSERT_EQ(answer.status, 200) << answer.error << answer.body;
+    std::string cookie = sessionCookieLine(answer);
+    EXPECT_EQ(hasAttribute(cookie, "Secure"), GetParam().secure) << cookie;
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, SecureCookie,
+                         ::testing::Values(SecureCookieCase{"one", "1", true}, SecureCookieCase{"word", "true", false},
+                                           SecureCookieCase{"yes", "yes", false},
+                                           SecureCookieCase{"unset", std::nullopt, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vakor::auth

@@ -1,0 +1,176 @@
+#!/usr/bin/env node
+// The benchmark driver behind bench/run: starts the server over a prepared demo installation,
+// takes every figure together with its reference measured in the same run, and prints the table.
+//
+//   node bench/bench.js --build DIR --install DIR
+'use strict';
+
+const childProcess = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { startServer, login, api } = require('./lib/server');
+const { startNginx } = require('./lib/nginx');
+const { wrk } = require('./lib/wrk');
+const { searchCases, measureSearch } = require('./lib/search');
+const { prepareRecording } = require('./lib/recording');
+const { rss, peakRss, resetPeakRss, stop } = require('./lib/processes');
+const { describeMachine, loadAverage } = require('./lib/machine');
+const s = require('./lib/stats');
+
+const STARTS = 3;                 // start-up is measured over this many starts of each server
+const IDLE_SETTLE_MS = 1000;      // quiet time before the idle RSS is read
+const WRK_SECONDS = Number(process.env.BENCH_WRK_SECONDS || 10);
+const SEARCH_BUDGET_MS = Number(process.env.BENCH_SEARCH_BUDGET_S || 30) * 1000;
+const SMALL_CONNECTIONS = 32;     // /api/latest and the static file
+const STREAM_CONNECTIONS = 50;
+const RANGE_CONNECTIONS = 16;
+const RANGE_BYTES = 64 * 1024;
+const STATIC_ROUTE = '/static/js/app.js';
+const ONE_DAY = process.env.BENCH_ONE_DAY || '2025-06-15';
+
+function argValue(name) {
+  const at = process.argv.indexOf(name);
+  return at >= 0 ? process.argv[at + 1] : undefined;
+}
+
+function log(message) {
+  process.stderr.write(`bench: ${message}\n`);
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Starts a server STARTS times; keeps the last one running. Gives the median start time and
+// the idle RSS of the kept one.
+async function startMeasured(start) {
+  const times = [];
+  let running;
+  for (let i = 0; i < STARTS; i++) {
+    if (running) {
+      await stop(running.child);
+      if (running.cleanup) running.cleanup();
+    }
+    running = await start();
+    times.push(running.startMs);
+  }
+  await sleep(IDLE_SETTLE_MS);
+  return { running, start: s.summary(times), idleRss: rss(running.child.pid) };
+}
+
+function batchFigures(url) {
+  const script = path.join(__dirname, 'audio_check_batch.js');
+  const out = childProcess.execFileSync('node', [script, '--url', url], { maxBuffer: 1 << 20 }).toString();
+  const pick = (label) => {
+    const line = out.split('\n').find((l) => l.startsWith(label));
+    const match = line && line.match(/median\s+([\d.]+) ms\s+p90\s+([\d.]+) ms/);
+    if (!match) throw new Error(`audio_check_batch.js printed no "${label}" line:\n${out}`);
+    return { median: Number(match[1]), p90: Number(match[2]) };
+  };
+  return { reference: pick('reference'), cold: pick('cold batch'), warm: pick('warm batch') };
+}
+
+async function main() {
+  const buildDir = path.resolve(argValue('--build') || 'build');
+  const installDir = path.resolve(argValue('--install'));
+  const serverBin = path.join(buildDir, 'server/VakorWebServer');
+  const searchBin = path.join(buildDir, 'bench/vakor-search-bench');
+  const dbFile = path.join(installDir, 'vakor-demo.db');
+  const rows = [];
+  const add = (figure, server, reference, referenceIs, ratio, note = '') =>
+    rows.push({ figure, server, reference, referenceIs, ratio, note });
+  const loadBefore = loadAverage();
+  const began = Date.now();
+
+  log('starting the server');
+  const srv = await startMeasured(() => startServer(serverBin, installDir));
+  const { url } = srv.running;
+  let ngx;
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'vakor-bench-'));
+  try {
+    const cookie = await login(url);
+    const headers = { Cookie: cookie };
+
+    log('batch availability check (bench/audio_check_batch.js)');
+    const batch = batchFigures(url);
+
+    log('preparing the 100 MB recording');
+    const recording = await prepareRecording(url, cookie, installDir);
+    const latestRoute = '/api/latest?page=1&per_page=100';
+    const latest = await api(url, cookie, latestRoute);
+    fs.writeFileSync(path.join(scratch, 'latest.json'), JSON.stringify(latest));
+    const staticRes = await require('./lib/http').request(`${url}${STATIC_ROUTE}`);
+    fs.writeFileSync(path.join(scratch, 'app.js'), staticRes.body);
+
+    log('starting nginx');
+    ngx = await startMeasured(() => startNginx({
+      'latest.json': path.join(scratch, 'latest.json'),
+      'app.js': path.join(scratch, 'app.js'),
+      'recording.wav': recording.file,
+    }));
+    const nginxUrl = ngx.running.url;
+
+    add('start to first answer', s.latency(srv.start), s.latency(ngx.start), 'nginx start', s.ratio(srv.start.median, ngx.start.median));
+    add('idle RSS', s.mib(srv.idleRss), s.mib(ngx.idleRss), 'nginx, master and workers', s.ratio(srv.idleRss, ngx.idleRss));
+
+    const calls = searchCases(ONE_DAY);
+    for (const item of calls) {
+      const r = await measureSearch({ url, cookie, benchBin: searchBin, dbFile, item, budgetMs: SEARCH_BUDGET_MS, log });
+      const note = `total ${r.total}${r.same ? '' : ` (DIFFERENT: statement ${r.referenceTotal})`}`;
+      add(item.name, s.latency(r.server), s.latency(r.reference), 'specified statement on SQLite', s.ratio(r.server.median, r.reference.median), note);
+    }
+
+    log('/api/latest and a static file');
+    const latestServer = wrk(`${url}${latestRoute}`, { connections: SMALL_CONNECTIONS, seconds: WRK_SECONDS, headers });
+    const latestNginx = wrk(`${nginxUrl}/latest.json`, { connections: SMALL_CONNECTIONS, seconds: WRK_SECONDS });
+    add('/api/latest, page of 100', s.rate(latestServer.rps, 'req/s'), s.rate(latestNginx.rps, 'req/s'), 'nginx, same bytes', s.ratio(latestServer.rps, latestNginx.rps), `${SMALL_CONNECTIONS} connections`);
+    const staticServer = wrk(`${url}${STATIC_ROUTE}`, { connections: SMALL_CONNECTIONS, seconds: WRK_SECONDS });
+    const staticNginx = wrk(`${nginxUrl}/app.js`, { connections: SMALL_CONNECTIONS, seconds: WRK_SECONDS });
+    add(`static file (${STATIC_ROUTE}, ${(staticRes.body.length / 1024).toFixed(0)} KiB)`, s.rate(staticServer.rps, 'req/s'), s.rate(staticNginx.rps, 'req/s'), 'nginx, same bytes', s.ratio(staticServer.rps, staticNginx.rps), `${SMALL_CONNECTIONS} connections`);
+
+    log('streaming the 100 MB recording');
+    const mibps = (r) => r.bytesPerSecond / (1024 * 1024);
+    const oneServer = wrk(`${url}${recording.route}`, { connections: 1, seconds: WRK_SECONDS, headers });
+    const oneNginx = wrk(`${nginxUrl}/recording.wav`, { connections: 1, seconds: WRK_SECONDS });
+    add('stream 100 MB, 1 connection', s.rate(mibps(oneServer), 'MiB/s'), s.rate(mibps(oneNginx), 'MiB/s'), 'nginx, same file', s.ratio(mibps(oneServer), mibps(oneNginx)));
+    resetPeakRss(srv.running.child.pid);
+    resetPeakRss(ngx.running.child.pid);
+    const manyServer = wrk(`${url}${recording.route}`, { connections: STREAM_CONNECTIONS, seconds: WRK_SECONDS, headers });
+    const serverPeak = peakRss(srv.running.child.pid);
+    const manyNginx = wrk(`${nginxUrl}/recording.wav`, { connections: STREAM_CONNECTIONS, seconds: WRK_SECONDS });
+    const nginxPeak = peakRss(ngx.running.child.pid);
+    add(`stream 100 MB, ${STREAM_CONNECTIONS} at once`, s.rate(mibps(manyServer), 'MiB/s'), s.rate(mibps(manyNginx), 'MiB/s'), 'nginx, same file', s.ratio(mibps(manyServer), mibps(manyNginx)));
+    add(`peak RSS, ${STREAM_CONNECTIONS} streams`, s.mib(serverPeak), s.mib(nginxPeak), 'nginx, master and workers', s.ratio(serverPeak, nginxPeak), 'VmHWM, reset before the streams');
+    const range = { fileSize: recording.bytes, length: RANGE_BYTES };
+    const rangeServer = wrk(`${url}${recording.route}`, { connections: RANGE_CONNECTIONS, seconds: WRK_SECONDS, headers, range });
+    const rangeNginx = wrk(`${nginxUrl}/recording.wav`, { connections: RANGE_CONNECTIONS, seconds: WRK_SECONDS, range });
+    add('range requests, 64 KiB at random offsets', s.rate(rangeServer.rps, 'req/s'), s.rate(rangeNginx.rps, 'req/s'), 'nginx, same file', s.ratio(rangeServer.rps, rangeNginx.rps), `${RANGE_CONNECTIONS} connections`);
+
+    const p90 = (b) => `${s.ms(b.median)} (p90 ${s.ms(b.p90)})`;
+    add('batch check of 200 calls, cold', p90(batch.cold), p90(batch.reference), 'a check that resolves nothing', s.ratio(batch.cold.median, batch.reference.median), '5 batches');
+    add('batch check of 200 calls, warm', p90(batch.warm), p90(batch.reference), 'a check that resolves nothing', s.ratio(batch.warm.median, batch.reference.median), '50 batches');
+  } finally {
+    await stop(srv.running.child);
+    if (ngx) {
+      await stop(ngx.running.child);
+      ngx.running.cleanup();
+    }
+    fs.rmSync(scratch, { recursive: true, force: true });
+  }
+
+  const machine = describeMachine();
+  const calls = process.env.BENCH_CALLS || '10000000';
+  console.log(`Machine: ${machine.cpus} CPUs (${machine.model}), ${machine.memory} memory, Linux ${machine.kernel}`);
+  console.log(`Data: ${installDir} (${calls} calls), server ${serverBin}`);
+  console.log(`Load average before ${loadBefore}, after ${loadAverage()}; ${((Date.now() - began) / 60000).toFixed(1)} minutes`);
+  console.log('');
+  console.log('| Figure | Server | Reference | Reference is | Ratio | Note |');
+  console.log('|---|---|---|---|---|---|');
+  for (const r of rows) console.log(`| ${r.figure} | ${r.server} | ${r.reference} | ${r.referenceIs} | ${r.ratio} | ${r.note} |`);
+  console.log('');
+  console.log('Ratio: server / reference. For times and memory lower is better; for req/s and MiB/s higher is better.');
+}
+
+main().catch((err) => {
+  console.error(`bench: ${err.stack || err.message}`);
+  process.exit(1);
+});

@@ -1,0 +1,69 @@
+// Call search figures: the server's answer time for the first page of 100 (and the count-only
+// form) beside the time of the statement the search specifies, run directly on the same SQLite
+// file by vakor-search-bench. Each figure also checks that both gave the same calls and total.
+'use strict';
+
+const childProcess = require('node:child_process');
+const { timed } = require('./http');
+const { summary } = require('./stats');
+
+const PER_PAGE = 100;
+const MIN_RUNS = 3;
+const MAX_RUNS = 20;
+
+// The one day searched lies in the newest weeks, where calls are stored twice.
+function searchCases(oneDay) {
+  return [
+    { name: 'search: no filter, by date', filters: {} },
+    { name: 'search: phone fragment "4567"', filters: { phone: '4567' } },
+    { name: `search: one day (${oneDay})`, filters: { date_from: oneDay, date_to: oneDay } },
+    { name: 'search: 60-300 s, by duration', filters: { min_duration: '60', max_duration: '300', sort_by: 'duration' } },
+    { name: 'count_only: no filter', filters: {}, countOnly: true },
+  ];
+}
+
+// How many timed runs fit the budget, after one untimed run that warms the caches.
+function runsFor(warmupMs, budgetMs) {
+  return Math.max(MIN_RUNS, Math.min(MAX_RUNS, Math.floor(budgetMs / Math.max(warmupMs, 1))));
+}
+
+function reference(benchBin, dbFile, item, runs) {
+  const args = ['--db', dbFile, '--filters', JSON.stringify(item.filters), '--runs', String(runs),
+    '--per-page', String(PER_PAGE)];
+  if (item.countOnly) args.push('--count');
+  const out = childProcess.execFileSync(benchBin, args, { maxBuffer: 1 << 24 }).toString();
+  return JSON.parse(out);
+}
+
+async function serverRun(url, cookie, item) {
+  const body = item.countOnly ? { ...item.filters, count_only: true } : { ...item.filters, page: 1, per_page: PER_PAGE };
+  const { ms, res } = await timed(`${url}/api/search`, { method: 'POST', headers: { Cookie: cookie }, body });
+  const answer = JSON.parse(res.body.toString());
+  return { ms, total: answer.total, ids: (answer.calls || []).map((call) => `${call.call_id}|${call.table}`) };
+}
+
+async function measureSearch({ url, cookie, benchBin, dbFile, item, budgetMs, log }) {
+  log(`${item.name}: reference statement`);
+  const warmRef = reference(benchBin, dbFile, item, 1);
+  const ref = reference(benchBin, dbFile, item, runsFor(warmRef.ms[0], budgetMs));
+
+  log(`${item.name}: server`);
+  const warm = await serverRun(url, cookie, item);
+  const serverMs = [];
+  let last = warm;
+  for (let i = runsFor(warm.ms, budgetMs); i > 0; i--) {
+    last = await serverRun(url, cookie, item);
+    serverMs.push(last.ms);
+  }
+  const sameTotal = last.total === ref.total;
+  const sameCalls = item.countOnly || JSON.stringify(last.ids) === JSON.stringify(ref.ids);
+  return {
+    server: summary(serverMs),
+    reference: summary(ref.ms),
+    total: last.total,
+    referenceTotal: ref.total,
+    same: sameTotal && sameCalls,
+  };
+}
+
+module.exports = { searchCases, measureSearch, PER_PAGE };

@@ -1,0 +1,280 @@
+// The call APIs against the real server over a demo installation: paging and its limits, the
+// count-only form, the page past the end, the played mark and its table-name check, the newest
+// calls, the table and server lists.
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+
+#include <gtest/gtest.h>
+
+#include "server/testing/server_fixture.h"
+
+namespace vakor::calls {
+namespace {
+
+using nlohmann::json;
+using vakor::testing::HttpClient;
+using vakor::testing::HttpResponse;
+using vakor::testing::ServerOptions;
+using vakor::testing::TestServer;
+
+constexpr int kDemoCalls = 400;
+
+class CallApi : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ServerOptions options;
+        options.demoCalls = kDemoCalls;
+        auto started = TestServer::start(options);
+        ASSERT_TRUE(started.ok()) << started.error().message;
+        server_ = std::move(*started).release();
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_NE(server_, nullptr);
+        client_ = std::make_unique<HttpClient>(server_->client());
+        auto answer = client_->postJson("/api/login", R"({"username":"admin","password":"admin"})");
+        ASSERT_EQ(answer.status, 200) << answer.error << answer.body;
+    }
+
+    HttpResponse search(const json& body) { return client_->postJson("/api/search", body.dump()); }
+    std::int64_t countOnly(json body) {
+        body["count_only"] = true;
+        auto answer = search(body);
+        EXPECT_EQ(answer.status, 200) << answer.body;
+        return answer.json().value("total", std::int64_t{-1});
+    }
+
+    static TestServer* server_;
+    std::unique_ptr<HttpClient> client_;
+};
+
+TestServer* CallApi::server_ = nullptr;
+
+TEST_F(CallApi, EmptySearchAnswersTheNewestDeduplicatedCallsOfAllTables) {
+    auto answer = search(json::object());
+    ASSERT_EQ(answer.status, 200) << answer.body;
+    EXPECT_EQ(answer.header("Content-Type").value_or("").find("application/json"), 0u);
+    // Keys in the documented order.
+    auto body = nlohmann::ordered_json::parse(answer.body);
+    std::vector<std::string> keys;
+    for (const auto& item : body.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"filters", "page", "per_page", "total", "total_pages", "has_more", "calls"}));
+    EXPECT_EQ(body["filters"].dump(),
+              R"({"phone":"","date_from":"","date_to":"","from":"","to":"","type":"","min_duration":"",)"
+              R"("max_duration":"","server_id":"","sort_by":"date","sort_order":"desc"})");
+    EXPECT_EQ(body["page"], 1);
+    EXPECT_EQ(body["per_page"], 100);
+    std::int64_t total = body["total"];
+    EXPECT_EQ(total, countOnly(json::object()));
+    EXPECT_GT(total, 100) << "the demo should hold more than one page";
+    EXPECT_EQ(body["total_pages"], (total + 99) / 100);
+    EXPECT_EQ(body["has_more"], true);
+    ASSERT_EQ(body["calls"].size(), 100u);
+
+    std::set<std::tuple<std::string, std::string, std::string>> seen;
+    std::string previous = "9999";
+    for (const auto& call : body["calls"]) {
+        EXPECT_LE(call["call_datetime"].get<std::string>(), previous);
+        previous = call["call_datetime"];
+        auto key = std::make_tuple(call["call_datetime"].get<std::string>(), call["dialed_number"].get<std::string>(),
+                                   call["caller_id"].get<std::string>());
+        EXPECT_TRUE(seen.insert(key).second)
+            << "a call listed twice: " << call.dump();
+        EXPECT_EQ(call.size(), 14u);
+    }
+}
+
+TEST_F(CallApi, PageAndPageSizeAreReadAsNumbersAndClamped) {
+    struct Case {
+        const char* body;
+        int page, perPage;
+    };
+    for (const Case& c : {
+             Case{R"({"page": 2.9})", 2, 100},
+             Case{R"({"page": "3"})", 1, 100},
+             Case{R"({"page": 0})", 1, 100},
+             Case{R"({"page": -4})", 1, 100},
+             Case{R"({"per_page": 1000})", 1, 500},
+             Case{R"({"per_page": 0})", 1, 100},
+             Case{R"({"per_page": -5})", 1, 100},
+             Case{R"({"per_page": 7.9})", 1, 7},
+             Case{R"({"per_page": "50"})", 1, 100},
+             Case{R"({"page": 1e300, "per_page": 10})", 1000000000, 10},
+         }) {
+        auto answer = client_->postJson("/api/search", c.body);
+        ASSERT_EQ(answer.status, 200) << c.body << answer.body;
+        auto body = answer.json();
+        EXPECT_EQ(body["page"], c.page) << c.body;
+        EXPECT_EQ(body["per_page"], c.perPage) << c.body;
+        if (c.page == 1) {
+            auto expected = std::min<std::int64_t>(c.perPage, body["total"].get<std::int64_t>());
+            EXPECT_EQ(body["calls"].size(), static_cast<std::size_t>(expected)) << c.body;
+        }
+    }
+}
+
+TEST_F(CallApi, PageTwoFollowsPageOne) {
+    auto first = search({{"per_page", 30}}).json();
+    auto second = search({{"per_page", 30}, {"page", 2.9}}).json();
+    auto both = search({{"per_page", 60}}).json();
+    ASSERT_EQ(both["calls"].size(), 60u);
+    // Ties on the start time may come in either order, so compare the start times.
+    for (std::size_t i = 0; i < 30; ++i) {
+        EXPECT_EQ(first["calls"][i]["call_datetime"], both["calls"][i]["call_datetime"]);
+        EXPECT_EQ(second["calls"][i]["call_datetime"], both["calls"][30 + i]["call_datetime"]);
+    }
+}
+
+TEST_F(CallApi, LastPageAndThePagePastTheEnd) {
+    std::int64_t total = countOnly(json::object());
+    std::int64_t lastPage = (total + 99) / 100;
+    auto last = search({{"page", lastPage}}).json();
+    EXPECT_EQ(last["calls"].size(), static_cast<std::size_t>(total - (lastPage - 1) * 100));
+    EXPECT_EQ(last["total"], total);
+    EXPECT_EQ(last["total_pages"], lastPage);
+    EXPECT_EQ(last["has_more"], false);
+
+    // The total comes from the page's own rows: past the end it is 0, while count_only still
+    // gives the true number.
+    auto past = search({{"page", lastPage + 1}});
+    ASSERT_EQ(past.status, 200);
+    EXPECT_EQ(past.json()["calls"], json::array());
+    EXPECT_EQ(past.json()["total"], 0);
+    EXPECT_EQ(past.json()["total_pages"], 0);
+    EXPECT_EQ(past.json()["has_more"], false);
+    EXPECT_EQ(countOnly({{"page", lastPage + 1}}), total);
+}
+
+TEST_F(CallApi, CountOnlyMustBeTheBooleanTrue) {
+    auto counted = search({{"count_only", true}});
+    ASSERT_EQ(counted.status, 200);
+    EXPECT_EQ(counted.body, R"({"total":)" + std::to_string(counted.json()["total"].get<std::int64_t>()) + "}");
+    auto normal = search({{"count_only", "true"}});
+    ASSERT_EQ(normal.status, 200);
+    EXPECT_TRUE(normal.json().contains("calls"));
+    EXPECT_TRUE(server_->logText().find("SEARCH_COUNT | Total: ") != std::string::npos);
+}
+
+TEST_F(CallApi, FiltersNarrowTheSearchAndTheCountAgrees) {
+    json filters = {{"type", "incoming"}, {"min_duration", "30"}, {"sort_by", "duration"}, {"sort_order", "asc"},
+                    {"per_page", 500}};
+    auto answer = search(filters);
+    ASSERT_EQ(answer.status, 200) << answer.body;
+    auto body = answer.json();
+    EXPECT_EQ(body["total"], countOnly(filters));
+    std::int64_t previous = 0;
+    for (const auto& call : body["calls"]) {
+        EXPECT_EQ(call["call_type"], "Incoming");
+        EXPECT_GE(call["duration_sec"].get<std::int64_t>(), 30);
+        EXPECT_GE(call["duration_sec"].get<std::int64_t>(), previous);
+        previous = call["duration_sec"];
+    }
+    EXPECT_NE(server_->logText().find("SEARCH | Page: 1/500 | Filters: phone=, date=-, type=incoming"),
+              std::string::npos);
+}
+
+TEST_F(CallApi, BodiesThatAreNotJsonObjectsAreRefused) {
+    for (const char* body : {"", "{", "[1,2]", "\"text\""}) {
+        auto answer = client_->postJson("/api/search", body);
+        EXPECT_EQ(answer.status, 400) << body;
+        EXPECT_EQ(answer.body, R"({"error":"invalid request"})") << body;
+    }
+}
+
+TEST_F(CallApi, LatestReadsTheLastTableNewestFirst) {
+    auto tables = client_->get("/api/tables").json()["tables"];
+    ASSERT_FALSE(tables.empty());
+    auto page1 = client_->get("/api/latest").json();
+    EXPECT_EQ(page1["table"], tables.back());
+    ASSERT_EQ(page1["calls"].size(), 100u);
+    for (const auto& call : page1["calls"]) EXPECT_EQ(call["table"], tables.back());
+
+    auto abc = client_->get("/api/latest?page=abc").json();
+    EXPECT_EQ(abc["calls"], page1["calls"]);  // an unreadable page gives offset 0
+
+    auto half = client_->get("/api/latest?page=2&per_page=50").json();
+    ASSERT_EQ(half["calls"].size(), 50u);
+    EXPECT_EQ(half["has_more"], true);
+    for (std::size_t i = 0; i < 50; ++i) {
+        EXPECT_EQ(half["calls"][i]["call_datetime"], page1["calls"][50 + i]["call_datetime"]);
+    }
+    auto capped = client_->get("/api/latest?per_page=900").json();
+    EXPECT_LE(capped["calls"].size(), 500u);
+    EXPECT_NE(server_->logText().find("LATEST_RESULT | Table: " + tables.back().get<std::string>() + " | Calls: 100 | HasMore: "),
+              std::string::npos);
+}
+
+TEST_F(CallApi, TablesAndServers) {
+    auto tables = client_->get("/api/tables");
+    ASSERT_EQ(tables.status, 200);
+    std::vector<std::string> names = tables.json()["tables"];
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    for (const auto& name : names) EXPECT_EQ(name.rfind("OfflineCallInfo", 0), 0u) << name;
+
+    auto servers = client_->get("/api/servers");
+    ASSERT_EQ(servers.status, 200);
+    auto list = servers.json()["servers"];
+    ASSERT_FALSE(list.empty());
+    for (const auto& server : list) {
+        EXPECT_TRUE(server["id"].is_number_integer());
+        EXPECT_TRUE(server["name"].is_string());
+    }
+}
+
+TEST_F(CallApi, MarkPlayedChecksTheTableNameAndTrims) {
+    for (const char* table : {"OfflineCallInfo", "Users", "OfflineCallInfo1; DROP TABLE Users", ""}) {
+        auto answer = client_->postJson("/api/played", json{{"call_id", "x"}, {"table", table}}.dump());
+        EXPECT_EQ(answer.status, 400) << table;
+        EXPECT_EQ(answer.body, R"({"error":"invalid table name"})") << table;
+    }
+    for (const char* body : {"", "{", R"({"call_id": 5, "table": "OfflineCallInfo1"})"}) {
+        auto answer = client_->postJson("/api/played", body);
+        EXPECT_EQ(answer.status, 400) << body;
+        EXPECT_EQ(answer.body, R"({"error":"invalid request"})") << body;
+    }
+
+    auto latest = client_->get("/api/latest?per_page=500").json();
+    json unplayed;
+    for (const auto& call : latest["calls"]) {
+        if (!call["played"].get<bool>()) {
+            unplayed = call;
+            break;
+        }
+    }
+    ASSERT_FALSE(unplayed.is_null()) << "the demo's last table should hold an unplayed call";
+    std::string table = unplayed["table"];
+    std::string callId = unplayed["call_id"];
+    auto marked = client_->postJson("/api/played",
+                                    json{{"call_id", "  " + callId + " "}, {"table", " " + table + "\t"}}.dump());
+    ASSERT_EQ(marked.status, 200) << marked.body;
+    EXPECT_EQ(marked.body, R"({"ok":true})");
+    EXPECT_NE(server_->logText().find("MARK_PLAYED | CallID: " + callId + " | Table: " + table), std::string::npos);
+
+    auto again = client_->get("/api/latest?per_page=500").json();
+    bool found = false;
+    for (const auto& call : again["calls"]) {
+        if (call["call_id"] == callId) {
+            found = true;
+            EXPECT_EQ(call["played"], true);
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(CallApi, EveryCallApiNeedsASignedInUser) {
+    HttpClient anonymous = server_->client();
+    for (auto [method, path] : std::vector<std::pair<std::string, std::string>>{
+             {"POST", "/api/search"}, {"GET", "/api/latest"}, {"GET", "/api/tables"},
+             {"GET", "/api/servers"}, {"POST", "/api/played"}}) {
+        EXPECT_EQ(anonymous.request(method, path, "{}").status, 401) << path;
+    }
+}
+
+}  // namespace
+}  // namespace vakor::calls

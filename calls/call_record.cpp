@@ -1,0 +1,166 @@
+#include "calls/call_record.h"
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+#include "calls/column_scan.h"
+#include "calls/jalali.h"
+#include "server/core/strings.h"
+#include "server/db/date_time_text.h"
+#include "server/db/value_helpers.h"
+
+namespace vakor::calls {
+namespace {
+
+constexpr std::string_view kCallTypeSuffix = "_Call";
+
+std::string quoteLiteral(std::string_view text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        quoted += c;
+        if (c == '\'') quoted += '\'';
+    }
+    return quoted + "'";
+}
+
+// The values of one row, read by column name before they become a record.
+struct CallRow {
+    std::string tbl, dialedNumber, callerId, callType, callId, phonebookName;
+    std::optional<std::int64_t> cardId, channelId;
+    bool played = false;
+    db::Value callDateTime, durationSec;
+};
+
+Status readText(const db::Value& value, std::string& into) {
+    auto text = scanText(value);
+    if (!text) return text.error();
+    into = std::move(*text);
+    return {};
+}
+
+Status readNullableInt(const db::Value& value, std::optional<std::int64_t>& into) {
+    auto number = scanNullableInt(value);
+    if (!number) return number.error();
+    into = *number;
+    return {};
+}
+
+// Binds each column to its place by exact, case-sensitive name, as the call row names them.
+Status readCallRow(const db::Rows& rows, std::size_t index, CallRow& row, std::int64_t* total) {
+    const auto& values = rows.rows[index];
+    for (std::size_t i = 0; i < rows.columns.size() && i < values.size(); ++i) {
+        const std::string& column = rows.columns[i];
+        const db::Value& value = values[i];
+        Status status;
+        if (column == "tbl") status = readText(value, row.tbl);
+        else if (column == "DialedNumber") status = readText(value, row.dialedNumber);
+        else if (column == "CallerID") status = readText(value, row.callerId);
+        else if (column == "CallType") status = readText(value, row.callType);
+        else if (column == "CallID") status = readText(value, row.callId);
+        else if (column == "PhoneBookName") status = readText(value, row.phonebookName);
+        else if (column == "CardID") status = readNullableInt(value, row.cardId);
+        else if (column == "ChannelID") status = readNullableInt(value, row.channelId);
+        else if (column == "Played") {
+            auto played = scanNullableBool(value);
+            if (!played) status = played.error();
+            else row.played = *played;
+        } else if (column == "CallDateTime") row.callDateTime = value;
+        else if (column == "DurationSec") row.durationSec = value;
+        else if (column == "TotalCnt" && total != nullptr) *total = db::toInt(value);
+        if (!status) return wrap("scan column " + column, status.error());
+    }
+    return {};
+}
+
+}  // namespace
+
+nlohmann::ordered_json toJson(const CallRecord& call) {
+    nlohmann::ordered_json json;
+    json["table"] = call.table;
+    json["call_datetime"] = call.callDatetime;
+    json["call_datetime_jalali"] = call.callDatetimeJalali;
+    json["duration_sec"] = call.durationSec;
+    json["duration_fmt"] = call.durationFmt;
+    json["dialed_number"] = call.dialedNumber;
+    json["caller_id"] = call.callerId;
+    json["call_type"] = call.callType;
+    json["card_id"] = call.cardId;
+    json["channel_id"] = call.channelId;
+    json["channel_name"] = call.channelName;
+    json["call_id"] = call.callId;
+    json["played"] = call.played;
+    json["phonebook_name"] = call.phonebookName;
+    return json;
+}
+
+std::string callRowSelect(std::string_view table) {
+    // GregorianStartSaveDateTime is the number yyyyMMddHHmmss; its digits become
+    // YYYY-MM-DD HH:MM:SS and then a date-time value.
+    static const std::string kDigits = "SUBSTRING(CAST(GregorianStartSaveDateTime AS VARCHAR(20)), ";
+    std::string sql = "SELECT " + quoteLiteral(table) + " AS tbl, CAST(CONCAT(";
+    sql += kDigits + "1, 4), '-', " + kDigits + "5, 2), '-', " + kDigits + "7, 2), ' ', ";
+    sql += kDigits + "9, 2), ':', " + kDigits + "11, 2), ':', " + kDigits + "13, 2)) AS DATETIME2) AS CallDateTime, ";
+    sql += "Duration AS DurationSec, ISNULL(CallNumbers, '') AS DialedNumber, ISNULL(CallerID, '') AS CallerID, ";
+    sql += "CallType, CardID, ChannelID, CallID, ISNULL(Played, 0) AS Played, ";
+    sql += "ISNULL(PhoneBookName, '') AS PhoneBookName FROM [" + std::string(table) + "]";
+    return sql;
+}
+
+Status scanCallRow(const db::Rows& rows, std::size_t index, const ChannelNameMap& channelNames, CallRecord& call,
+                   std::int64_t* total) {
+    CallRow row;
+    if (auto status = readCallRow(rows, index, row, total); !status) return status;
+
+    call = CallRecord{};
+    call.table = row.tbl;
+    call.durationSec = db::toInt(row.durationSec);
+    call.durationFmt = fmtDuration(call.durationSec);
+    call.dialedNumber = row.dialedNumber;
+    call.callerId = row.callerId;
+    call.callType = trimCallTypeSuffix(row.callType);
+    if (row.channelId) {
+        if (auto name = channelNames.find(*row.channelId); name != channelNames.end()) call.channelName = name->second;
+    }
+    call.callDatetime = formatDateTime(row.callDateTime);
+    call.callDatetimeJalali = gregorianToJalali(call.callDatetime);
+    call.cardId = std::to_string(row.cardId.value_or(0));
+    call.channelId = std::to_string(row.channelId.value_or(0));
+    call.callId = db::guidFromString(row.callId);
+    call.played = row.played;
+    call.phonebookName = row.phonebookName;
+    return {};
+}
+
+std::string formatDateTime(const db::Value& value) {
+    if (db::isNull(value)) return "";
+    if (const auto* dateTime = std::get_if<db::DateTime>(&value)) return db::formatDateTimeText(*dateTime, false);
+    if (const auto* text = std::get_if<std::string>(&value)) return normalizeDateTimeString(*text);
+    if (const auto* bytes = std::get_if<db::Bytes>(&value)) return normalizeDateTimeString(bytes->data);
+    return db::toString(value);
+}
+
+std::string normalizeDateTimeString(std::string_view text) {
+    std::string result = trimCopy(text);
+    if (auto t = result.find('T'); t != std::string::npos && t != 0 && t != result.size() - 1) result[t] = ' ';
+    if (auto zone = result.rfind(" +"); zone != std::string::npos && zone != 0) {
+        result.erase(zone);
+        while (!result.empty() && result.back() == ' ') result.pop_back();
+    }
+    return result;
+}
+
+std::string fmtDuration(std::int64_t seconds) {
+    if (seconds <= 0) return "0 ثانیه";
+    if (seconds >= 60) return std::to_string(seconds / 60) + " دقیقه " + std::to_string(seconds % 60) + " ثانیه";
+    return std::to_string(seconds) + " ثانیه";
+}
+
+std::string trimCallTypeSuffix(std::string_view callType) {
+    if (callType.size() >= kCallTypeSuffix.size() && endsWith(callType, kCallTypeSuffix)) {
+        callType.remove_suffix(kCallTypeSuffix.size());
+    }
+    return std::string(callType);
+}
+
+}  // namespace vakor::calls

@@ -1,0 +1,35 @@
+// Running the call search: discovery, one statement per page, and scanning the rows.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "calls/call_record.h"
+#include "calls/channel_names.h"
+#include "calls/search_query.h"
+#include "server/core/result.h"
+#include "server/db/database.h"
+
+namespace vakor::calls {
+
+struct SearchPage {
+    std::vector<CallRecord> calls;
+    // The window count of the page's rows; 0 when the page lies beyond the last row.
+    std::int64_t total = 0;
+};
+
+// One page (from 1) of the deduplicated calls of every call table; every matching call when
+// perPage is not positive. Rows that do not scan are skipped. Channel names come from `names`,
+// the process-wide cache unless a test gives its own.
+Result<SearchPage> searchTables(db::Execer& db, std::int64_t page, std::int64_t perPage, const SearchFilters& filters,
+                                ChannelNameCache& names = processChannelNames());
+
+// The number of calls the search's deduplication keeps, without rows.
+Result<std::int64_t> buildCountQuery(db::Execer& db, const SearchFilters& filters);
+
+// Reads every row of a call listing, skipping the ones that do not scan; the last TotalCnt seen
+// goes into `total` when given.
+std::vector<CallRecord> scanCallRows(db::Execer& db, const db::Rows& rows, ChannelNameCache& names,
+                                     std::int64_t* total = nullptr);
+
+}  // namespace vakor::calls

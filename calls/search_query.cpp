@@ -1,0 +1,226 @@
+#include "calls/search_query.h"
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include "calls/call_record.h"
+#include "calls/call_tables.h"
+#include "calls/decimal_text.h"
+#include "server/core/strings.h"
+
+namespace vakor::calls {
+namespace {
+
+struct NamedValue {
+    std::string_view key;
+    std::string_view value;
+};
+
+constexpr std::array<NamedValue, 6> kCallTypes = {{
+    {"incoming", "Incoming_Call"},
+    {"outgoing", "Outgoing_Call"},
+    {"missed", "Missed_Call"},
+    {"incoming_missed", "Incoming_Missed_Call"},
+    {"outgoing_missed", "Outgoing_Missed_Call"},
+    {"voice", "Voice_Call"},
+}};
+
+// "time" sorts by the full start date and time, like "date".
+constexpr std::array<NamedValue, 8> kSortColumns = {{
+    {"date", "CallDateTime"},
+    {"time", "CallDateTime"},
+    {"duration", "DurationSec"},
+    {"dialed", "DialedNumber"},
+    {"caller", "CallerID"},
+    {"type", "CallType"},
+    {"card", "CardID"},
+    {"channel", "ChannelID"},
+}};
+
+constexpr std::string_view kDefaultSortColumn = "CallDateTime";
+constexpr std::string_view kDayStart = "000000";
+constexpr std::string_view kDayEnd = "235959";
+constexpr std::string_view kTimeFromDefault = "0000";
+constexpr std::string_view kTimeToDefault = "2359";
+
+template <std::size_t N>
+std::optional<std::string_view> lookup(const std::array<NamedValue, N>& table, std::string_view key) {
+    for (const auto& entry : table) {
+        if (entry.key == key) return entry.value;
+    }
+    return std::nullopt;
+}
+
+std::string withoutChar(std::string_view text, char removed) {
+    std::string result;
+    for (char c : text) {
+        if (c != removed) result += c;
+    }
+    return result;
+}
+
+std::string stringField(const nlohmann::json& request, const char* key, std::string fallback = "") {
+    if (!request.is_object()) return fallback;
+    auto it = request.find(key);
+    if (it == request.end() || !it->is_string()) return fallback;
+    return it->get<std::string>();
+}
+
+// Collects conditions and numbers their parameters as they are added.
+class WhereBuilder {
+public:
+    std::string add(db::Param value) {
+        clause_.params.push_back(std::move(value));
+        return "@p" + std::to_string(clause_.params.size());
+    }
+    void condition(std::string text) { conditions_.push_back(std::move(text)); }
+
+    WhereClause finish() && {
+        for (std::size_t i = 0; i < conditions_.size(); ++i) {
+            clause_.text += (i == 0 ? "WHERE " : " AND ") + conditions_[i];
+        }
+        return std::move(clause_);
+    }
+
+private:
+    WhereClause clause_;
+    std::vector<std::string> conditions_;
+};
+
+std::string unionOfTables(const std::vector<std::string>& tables, const std::string& where) {
+    std::string sql;
+    for (const auto& table : tables) {
+        if (!sql.empty()) sql += " UNION ALL ";
+        sql += callRowSelect(table);
+        if (!where.empty()) sql += " " + where;
+    }
+    return sql;
+}
+
+// The sort column, then the rest of the deduplication key in the same direction: every kept row
+// has a distinct key, so the order is total and pages fetched one by one neither repeat nor skip
+// a call that ties on the sort column. (SQL Server refuses a column named twice in ORDER BY.)
+std::string orderBy(const SortClause& sort) {
+    std::string clause = "d." + sort.column + " " + sort.direction;
+    for (std::string_view key : {"CallDateTime", "DialedNumber", "CallerID"}) {
+        if (key != sort.column) clause += ", d." + std::string(key) + " " + sort.direction;
+    }
+    return clause;
+}
+
+}  // namespace
+
+SearchFilters buildSearchFilters(const nlohmann::json& request) {
+    SearchFilters filters;
+    filters.phone = stringField(request, "phone");
+    filters.dateFrom = stringField(request, "date_from");
+    filters.dateTo = stringField(request, "date_to");
+    filters.fromTime = stringField(request, "from");
+    filters.toTime = stringField(request, "to");
+    filters.type = stringField(request, "type");
+    filters.minDuration = stringField(request, "min_duration");
+    filters.maxDuration = stringField(request, "max_duration");
+    filters.serverId = stringField(request, "server_id");
+    filters.sortBy = stringField(request, "sort_by", "date");
+    filters.sortOrder = stringField(request, "sort_order", "desc");
+    return filters;
+}
+
+nlohmann::ordered_json toJson(const SearchFilters& filters) {
+    nlohmann::ordered_json json;
+    json["phone"] = filters.phone;
+    json["date_from"] = filters.dateFrom;
+    json["date_to"] = filters.dateTo;
+    json["from"] = filters.fromTime;
+    json["to"] = filters.toTime;
+    json["type"] = filters.type;
+    json["min_duration"] = filters.minDuration;
+    json["max_duration"] = filters.maxDuration;
+    json["server_id"] = filters.serverId;
+    json["sort_by"] = filters.sortBy;
+    json["sort_order"] = filters.sortOrder;
+    return json;
+}
+
+WhereClause buildWhereParams(const SearchFilters& f) {
+    WhereBuilder where;
+    if (!f.phone.empty()) {
+        std::string p = where.add("%" + f.phone + "%");
+        where.condition("(CallNumbers LIKE " + p + " OR CallerID LIKE " + p + ")");
+    }
+    if (!f.dateFrom.empty()) {
+        where.condition("GregorianStartSaveDateTime >= " + where.add(withoutChar(f.dateFrom, '-') + std::string(kDayStart)));
+    }
+    if (!f.dateTo.empty()) {
+        where.condition("GregorianStartSaveDateTime <= " + where.add(withoutChar(f.dateTo, '-') + std::string(kDayEnd)));
+    }
+    if (!f.fromTime.empty() || !f.toTime.empty()) {
+        std::string from = withoutChar(f.fromTime, ':');
+        std::string to = withoutChar(f.toTime, ':');
+        std::string first = where.add((from.empty() ? std::string(kTimeFromDefault) : from) + "00");
+        std::string second = where.add((to.empty() ? std::string(kTimeToDefault) : to) + "59");
+        where.condition("(CAST(SUBSTRING(CAST(GregorianStartSaveDateTime AS VARCHAR(20)), 9, 6) AS INT) BETWEEN " +
+                        first + " AND " + second + ")");
+    }
+    if (std::string type = asciiLower(f.type); !type.empty() && type != "all") {
+        if (auto stored = lookup(kCallTypes, type)) where.condition("CallType = " + where.add(std::string(*stored)));
+    }
+    if (auto minimum = parseDecimalInteger(f.minDuration)) where.condition("Duration >= " + where.add(*minimum));
+    if (auto maximum = parseDecimalInteger(f.maxDuration)) where.condition("Duration <= " + where.add(*maximum));
+    if (auto server = parseDecimalInteger(f.serverId)) where.condition("RecordServerID = " + where.add(*server));
+    return std::move(where).finish();
+}
+
+SortClause getSortClause(const SearchFilters& filters) {
+    SortClause sort;
+    sort.column = std::string(lookup(kSortColumns, asciiLower(filters.sortBy)).value_or(kDefaultSortColumn));
+    std::string direction = asciiLower(filters.sortOrder);
+    sort.direction = (direction == "asc" || direction == "desc") ? direction : "desc";
+    return sort;
+}
+
+std::vector<std::string> searchableTables(const std::vector<std::string>& discovered) {
+    std::vector<std::string> tables;
+    for (const auto& name : discovered) {
+        if (matchesDashboardTableRe(name)) tables.push_back(name);
+    }
+    return tables;
+}
+
+Statement buildSearchStatement(const std::vector<std::string>& tables, const SearchFilters& filters,
+                               std::int64_t page, std::int64_t perPage) {
+    WhereClause where = buildWhereParams(filters);
+    SortClause sort = getSortClause(filters);
+    Statement statement;
+    statement.sql = "WITH Combined AS (" + unionOfTables(tables, where.text) +
+                    "), Deduped AS (SELECT c.*, ROW_NUMBER() OVER (PARTITION BY c.CallDateTime, c.DialedNumber, "
+                    "c.CallerID ORDER BY c.tbl) AS rn FROM Combined c) "
+                    "SELECT COUNT(*) OVER () AS TotalCnt, d.* FROM Deduped d WHERE d.rn = 1 ORDER BY " +
+                    orderBy(sort);
+    statement.params = std::move(where.params);
+    if (perPage > 0) {
+        std::size_t n = statement.params.size();
+        statement.sql += "\nOFFSET @p" + std::to_string(n + 1) + " ROWS FETCH NEXT @p" + std::to_string(n + 2) +
+                         " ROWS ONLY";
+        statement.params.emplace_back(perPage * (page - 1));
+        statement.params.emplace_back(perPage);
+    }
+    return statement;
+}
+
+Statement buildCountStatement(const std::vector<std::string>& tables, const SearchFilters& filters) {
+    WhereClause where = buildWhereParams(filters);
+    return {"WITH Combined AS (" + unionOfTables(tables, where.text) +
+                ") SELECT COUNT(*) FROM (SELECT DISTINCT CallDateTime, DialedNumber, CallerID FROM Combined) d",
+            std::move(where.params)};
+}
+
+Statement buildLatestStatement(const std::string& table, std::int64_t offset, std::int64_t perPage) {
+    // CallID breaks ties of the start time, so that consecutive pages neither repeat nor skip a call.
+    return {callRowSelect(table) +
+                " ORDER BY GregorianStartSaveDateTime DESC, CallID OFFSET @p1 ROWS FETCH NEXT @p2 ROWS ONLY",
+            {db::Param(offset), db::Param(perPage + 1)}};
+}
+
+}  // namespace vakor::calls

@@ -1,0 +1,76 @@
+// The call search statement builder: the filters of the calls page become one parameterised
+// statement over the union of all call tables, with duplicates removed, sorted and paged, plus a
+// statement that only counts. Filter values travel as parameters; the only variable parts of the
+// text are table names that passed the call-table pattern and a sort column and direction taken
+// from fixed lists. Every statement of the call search is written here and nowhere else.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "server/db/value.h"
+
+namespace vakor::calls {
+
+// The filters as the calls page sends them; all text, echoed back in the search answer.
+struct SearchFilters {
+    std::string phone;        // part of the dialled or calling number
+    std::string dateFrom;     // YYYY-MM-DD
+    std::string dateTo;       // YYYY-MM-DD
+    std::string fromTime;     // HH:MM
+    std::string toTime;       // HH:MM
+    std::string type;         // call type key or "all"
+    std::string minDuration;  // seconds, decimal text
+    std::string maxDuration;  // seconds, decimal text
+    std::string serverId;     // decimal text
+    std::string sortBy = "date";
+    std::string sortOrder = "desc";
+};
+
+// Takes each filter only when it is a JSON string; sort_by and sort_order default to "date" and
+// "desc" when missing or not a string. Nothing is trimmed.
+SearchFilters buildSearchFilters(const nlohmann::json& request);
+nlohmann::ordered_json toJson(const SearchFilters& filters);
+
+struct WhereClause {
+    std::string text;  // empty, or "WHERE ..."
+    db::Params params;  // @p1 is params[0]
+};
+
+// The conditions in their fixed order (phone, dates, time of day, type, durations, server),
+// numbering parameters as they are added.
+WhereClause buildWhereParams(const SearchFilters& filters);
+
+struct SortClause {
+    std::string column;     // a call row column
+    std::string direction;  // "asc" or "desc"
+};
+
+SortClause getSortClause(const SearchFilters& filters);
+
+struct Statement {
+    std::string sql;
+    db::Params params;
+};
+
+// The tables that may go into a call search: discovered names that match the call-table pattern
+// (the bare prefix included), in their discovered order.
+std::vector<std::string> searchableTables(const std::vector<std::string>& discovered);
+
+// The page statement: the union of the tables' call rows, one row per call (start time, dialled
+// and calling number), the kept row being the one of the table whose name sorts first; the window
+// count as TotalCnt; sorted; paged with OFFSET/FETCH when perPage > 0. `tables` must not be empty.
+Statement buildSearchStatement(const std::vector<std::string>& tables, const SearchFilters& filters,
+                               std::int64_t page, std::int64_t perPage);
+// The number of distinct calls the search's deduplication keeps. `tables` must not be empty.
+Statement buildCountStatement(const std::vector<std::string>& tables, const SearchFilters& filters);
+
+// The newest calls of one table, `perPage + 1` rows from `offset`, so the caller learns whether
+// more exist.
+Statement buildLatestStatement(const std::string& table, std::int64_t offset, std::int64_t perPage);
+
+}  // namespace vakor::calls

@@ -1,0 +1,325 @@
+// vakor-demo as a program: deterministic for a seed, a database with the expected tables, and
+// recordings where the server's resolution rules look for them.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "db/demo/calendar.h"
+#include "db/demo/share_paths.h"
+#include "server/config/cipher_key.h"
+#include "server/config/config.h"
+#include "server/core/strings.h"
+#include "server/db/database.h"
+#include "server/db/value_helpers.h"
+
+namespace vakor::demo {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kToday = "2025-06-15";
+constexpr int kCalls = 3000;
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "vakor-demo-test-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+int runDemo(const fs::path& out, std::uint64_t seed, int calls = kCalls) {
+    const char* binary = std::getenv("VAKOR_DEMO_BIN");
+    if (binary == nullptr) return -1;
+    std::string command = std::string("'") + binary + "' --out '" + out.string() + "' --calls " + std::to_string(calls) +
+                          " --seed " + std::to_string(seed) + " --today " + kToday + " > /dev/null";
+    return std::system(command.c_str());
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+std::shared_ptr<db::Database> openDemo(const fs::path& dir) {
+    auto db = db::Database::open(db::ConnectionSettings{"sqlite:vakor-demo.db", "Vakor", "demo", "", dir.string(), "FreeTDS", false});
+    return db ? *db : nullptr;
+}
+
+config::CipherKey installationKey(const fs::path& dir) {
+    std::string text = readFile(dir / config::kCipherKeyFile);
+    std::string key, iv;
+    for (const auto& line : split(text, '\n')) {
+        if (startsWith(line, "key=")) key = line.substr(4);
+        if (startsWith(line, "iv=")) iv = line.substr(3);
+    }
+    auto parsed = config::parseCipherKey(key, iv);
+    return parsed ? *parsed : config::CipherKey{};
+}
+
+// Every row of every table as text; stored secrets decrypted with the installation's own key,
+// since the key (and so the cipher text) is new on every run.
+std::string dumpDatabase(const fs::path& dir) {
+    auto db = openDemo(dir);
+    if (!db) return "cannot open";
+    config::CipherKey key = installationKey(dir);
+    auto tables = db->query("SELECT TABLE_NAME FROM INFORMATION_SCHEMA.TABLES ORDER BY TABLE_NAME");
+    if (!tables) return tables.error().message;
+    std::string dump;
+    for (const auto& table : tables->rows) {
+        std::string name = db::toString(table[0]);
+        auto rows = db->query("SELECT * FROM [" + name + "] ORDER BY rowid");
+        if (!rows) return rows.error().message;
+        dump += "## " + name + "\n";
+        for (const auto& row : rows->rows) {
+            for (std::size_t i = 0; i < row.size(); ++i) {
+                std::string value = db::toString(row[i]);
+                if (rows->columns[i] == "Password" || rows->columns[i] == "strValue") {
+                    if (auto plain = config::decryptWith(key, value)) value = "secret:" + *plain;
+                }
+                dump += value + "|";
+            }
+            dump += "\n";
+        }
+    }
+    return dump;
+}
+
+std::map<std::string, std::string> shareFiles(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    if (!fs::exists(dir / "shares")) return files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir / "shares")) {
+        if (entry.is_regular_file()) files[fs::relative(entry.path(), dir).string()] = readFile(entry.path());
+    }
+    return files;
+}
+
+// The path the server opens for a call, by the recording resolution rules, in the share tree.
+std::optional<fs::path> resolvedFile(db::Database& db, const db::Row& call, const fs::path& shareRoot) {
+    std::string fileName = trimCopy(db::toString(call.get("FileName")));
+    if (fileName.empty()) return std::nullopt;
+    static const std::map<std::int64_t, std::string> kExtensions = {{0, ".BIN"}, {4, ".TIF"}, {5, ".VKR"}, {6, ".MP3"}};
+    auto ext = kExtensions.find(db::toInt(call.get("SaveType")));
+    std::string extension = ext == kExtensions.end() ? ".WAV" : ext->second;
+    std::string directory;
+    if (!db::isNull(call.get("LocationID"))) {
+        auto location = db.queryRow("SELECT Path FROM OfflinePath WHERE VF_Id = @p1", {db::guidFromValue(call.get("LocationID"))});
+        if (location) directory = trimCopy(db::toString(location->values[0]));
+    }
+    if (directory.empty() && !db::isNull(call.get("RecordServerID"))) {
+        auto base = db.queryRow("SELECT rsp.Path FROM OfflineRecordServers rs LEFT JOIN OfflineRecordServerPath rsp "
+                                "ON rsp.RecorderServerPointer = rs.VF_Id WHERE rs.ServerID = @p1",
+                                {std::to_string(db::toInt(call.get("RecordServerID")))});
+        if (base) directory = trimCopy(db::toString(base->values[0]));
+    }
+    std::string path = directory.empty() ? fileName
+                                         : directory + (endsWith(directory, "\\") ? "" : "\\") + fileName;
+    path += extension;
+    if (path.size() > 3 && path[1] == ':' && path[2] == '\\') {
+        path = "\\\\ARCHIVE-SRV\\" + std::string(1, static_cast<char>(std::toupper(path[0]))) + "$\\" + path.substr(3);
+    } else if (!startsWith(path, "\\\\")) {
+        if (startsWith(path, "VakorArchive\\")) path = path.substr(13);
+        path = "\\\\ARCHIVE-SRV\\VakorArchive\\" + path;
+    }
+    return shareLocalPath(shareRoot, path);
+}
+
+TEST(Calendar, GregorianToJalali) {
+    struct Case {
+        CivilDate gregorian;
+        int year, month, day;
+    };
+    const std::vector<Case> cases = {
+        {{2024, 3, 20}, 1403, 1, 1},   {{2024, 3, 19}, 1402, 12, 29}, {{2025, 3, 20}, 1403, 12, 30},
+        {{2025, 3, 21}, 1404, 1, 1},   {{2023, 3, 21}, 1402, 1, 1},   {{2024, 9, 22}, 1403, 7, 1},
+        {{2024, 9, 21}, 1403, 6, 31},  {{2025, 6, 15}, 1404, 3, 25},  {{1979, 2, 11}, 1357, 11, 22},
+    };
+    for (const auto& c : cases) {
+        JalaliDate j = toJalali(c.gregorian);
+        EXPECT_EQ(j.year, c.year);
+        EXPECT_EQ(j.month, c.month);
+        EXPECT_EQ(j.day, c.day) << c.gregorian.year << "-" << c.gregorian.month << "-" << c.gregorian.day;
+    }
+    EXPECT_EQ(iranianWeekday(daysFromCivil({2025, 6, 13})), 6);  // a Friday
+    EXPECT_EQ(iranianWeekday(daysFromCivil({2025, 6, 14})), 0);  // a Saturday
+    EXPECT_FALSE(parseIsoDate("2025-02-29"));
+    EXPECT_TRUE(parseIsoDate("2024-02-29"));
+}
+
+TEST(SharePaths, WindowsPathsMapIntoTheShareTree) {
+    EXPECT_EQ(shareLocalPath("/s", "\\\\REC-01\\Records\\20250615\\a.WAV"), fs::path("/s/REC-01/Records/20250615/a.WAV"));
+    EXPECT_EQ(shareLocalPath("/s", "D:\\VakorRecords\\2024\\b.WAV"), fs::path("/s/D/VakorRecords/2024/b.WAV"));
+}
+
+class DemoInstallation : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        first_ = new TempDir;
+        second_ = new TempDir;
+        firstExit_ = runDemo(first_->path(), 7);
+        secondExit_ = runDemo(second_->path(), 7);
+    }
+    static void TearDownTestSuite() {
+        delete first_;
+        delete second_;
+    }
+    void SetUp() override {
+        ASSERT_EQ(firstExit_, 0) << "VAKOR_DEMO_BIN must name the built vakor-demo";
+        ASSERT_EQ(secondExit_, 0);
+    }
+    static TempDir* first_;
+    static TempDir* second_;
+    static int firstExit_, secondExit_;
+};
+TempDir* DemoInstallation::first_ = nullptr;
+TempDir* DemoInstallation::second_ = nullptr;
+int DemoInstallation::firstExit_ = -1;
+int DemoInstallation::secondExit_ = -1;
+
+TEST_F(DemoInstallation, SameSeedGivesTheSameInstallation) {
+    std::string dump = dumpDatabase(first_->path());
+    EXPECT_EQ(dump, dumpDatabase(second_->path()));
+    EXPECT_NE(dump.find("secret:archive-pass"), std::string::npos) << "stored secrets must open with the installation key";
+    auto firstFiles = shareFiles(first_->path());
+    EXPECT_FALSE(firstFiles.empty());
+    EXPECT_TRUE(firstFiles == shareFiles(second_->path()));
+
+    TempDir other;
+    ASSERT_EQ(runDemo(other.path(), 8), 0);
+    EXPECT_NE(dump, dumpDatabase(other.path()));
+}
+
+TEST_F(DemoInstallation, HasTheExpectedTables) {
+    auto db = openDemo(first_->path());
+    ASSERT_TRUE(db);
+    for (const char* table : {"OfflineCallInfo", "OfflineCallInfo_1402", "OfflineCallInfo_1403", "OfflineCallInfo_1404",
+                              "CallCenterMessage_1", "CallCenterMessage_2", "User", "OfflineChannel", "OfflineCard",
+                              "OfflineRecordServers", "OfflineRecordServerPath", "OfflinePath", "VF_GeneralSetting",
+                              "VakorFrameWork", "CallCenterPhysicalLayer", "CallCenterFormat", "tblIMS_CompanyPerson",
+                              "tblIMS_CompanyPersonTell", "tblIMS_Version", "VF_VFCache"}) {
+        EXPECT_TRUE(db::tableExists(*db, table)) << table;
+    }
+    std::int64_t yearly = 0;
+    for (const char* table : {"OfflineCallInfo_1402", "OfflineCallInfo_1403", "OfflineCallInfo_1404"}) {
+        yearly += db::toInt(db->queryRow(std::string("SELECT COUNT(*) FROM ") + table)->values[0]);
+    }
+    EXPECT_EQ(yearly, kCalls);
+    std::int64_t live = db::toInt(db->queryRow("SELECT COUNT(*) FROM OfflineCallInfo")->values[0]);
+    EXPECT_GT(live, kCalls / 50);  // the newest ~5% are stored twice
+    EXPECT_LT(live, kCalls / 10);
+    auto newest = db->queryRow("SELECT MAX(GregorianStartSaveDateTime) FROM OfflineCallInfo_1404");
+    EXPECT_EQ(db::toInt(newest->values[0]) / 1000000, 20250615);
+    auto types = db->query("SELECT DISTINCT CallType FROM OfflineCallInfo_1403 WHERE CallType IS NOT NULL ORDER BY CallType");
+    EXPECT_EQ(types->rows.size(), 6u);
+    EXPECT_EQ(db::toInt(db->queryRow("SELECT COUNT(*) FROM OfflineChannel")->values[0]), 24);
+    EXPECT_GT(db::toInt(db->queryRow("SELECT COUNT(*) FROM tblIMS_CompanyPerson")->values[0]), 2000);
+    EXPECT_GT(db::toInt(db->queryRow("SELECT COUNT(*) FROM CallCenterMessage_1")->values[0]), 0);
+    auto inactive = db->queryRow("SELECT noActive FROM [User] WHERE NickName = 'former'");
+    EXPECT_EQ(db::toInt(inactive->values[0]) + (db::toBool(inactive->values[0]) ? 1 : 0), 1);
+}
+
+TEST_F(DemoInstallation, ConfigurationOpensWithItsKey) {
+    std::string xml = readFile(first_->path() / "Config/VakorServer.xml");
+    auto stored = config::findElementText(xml, "ConnectionString");
+    ASSERT_TRUE(stored);
+    auto plain = config::decryptWith(installationKey(first_->path()), *stored);
+    ASSERT_TRUE(plain) << plain.error().message;
+    EXPECT_EQ(*plain, "Data Source=sqlite:vakor-demo.db;Initial Catalog=Vakor;User ID=demo;Password=");
+    auto admins = config::findElementText(xml, "AdminUsers");
+    ASSERT_TRUE(admins);
+    EXPECT_EQ(*admins, "admin");
+    auto permissions = fs::status(first_->path() / config::kCipherKeyFile).permissions();
+    EXPECT_EQ(permissions & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+}
+
+TEST_F(DemoInstallation, RecordingsLieWhereTheResolutionRulesLook) {
+    auto db = openDemo(first_->path());
+    ASSERT_TRUE(db);
+    fs::path shareRoot = first_->path() / "shares";
+    std::set<fs::path> resolved;
+    std::int64_t recentRecorded = 0, recentFound = 0;
+    for (const char* table : {"OfflineCallInfo_1402", "OfflineCallInfo_1403", "OfflineCallInfo_1404"}) {
+        auto calls = db->query(std::string("SELECT FileName, SaveType, LocationID, RecordServerID, Duration, "
+                                           "GregorianStartSaveDateTime FROM ") + table);
+        ASSERT_TRUE(calls);
+        for (const auto& values : calls->rows) {
+            db::Row call{calls->columns, values};
+            auto path = resolvedFile(*db, call, shareRoot);
+            if (!path) continue;
+            resolved.insert(*path);
+            bool recent = db::toInt(call.get("GregorianStartSaveDateTime")) >= 20250610000000;
+            if (recent && db::toInt(call.get("Duration")) > 0) {
+                ++recentRecorded;
+                if (fs::exists(*path)) ++recentFound;
+            }
+        }
+    }
+    EXPECT_GT(recentRecorded, 0);
+    EXPECT_GE(recentFound * 10, recentRecorded * 8) << recentFound << " of " << recentRecorded;
+    std::set<std::string> schemes;
+    for (const auto& entry : fs::recursive_directory_iterator(shareRoot)) {
+        if (!entry.is_regular_file()) continue;
+        EXPECT_TRUE(resolved.count(entry.path())) << "no call resolves to " << entry.path();
+        schemes.insert(fs::relative(entry.path(), shareRoot).begin()->string() + "/" +
+                       std::next(fs::relative(entry.path(), shareRoot).begin())->string());
+    }
+    for (const char* share : {"REC-01/Records", "REC-02/Records", "ARCHIVE-SRV/VakorArchive", "ARCHIVE-SRV/D$"}) {
+        EXPECT_TRUE(schemes.count(share)) << share;
+    }
+}
+
+TEST_F(DemoInstallation, RecordingsArePlayableWaveFiles) {
+    auto files = shareFiles(first_->path());
+    ASSERT_FALSE(files.empty());
+    std::set<std::string> distinct;
+    for (const auto& [name, bytes] : files) {
+        if (!endsWith(name, ".WAV") && !endsWith(name, ".VKR")) continue;
+        distinct.insert(bytes);
+        ASSERT_GT(bytes.size(), 44u) << name;
+        EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+        EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
+        auto le = [&](std::size_t at, int n) {
+            std::uint32_t v = 0;
+            for (int i = n - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+            return v;
+        };
+        EXPECT_EQ(le(20, 2), 1u);     // PCM
+        EXPECT_EQ(le(22, 2), 1u);     // mono
+        EXPECT_EQ(le(24, 4), 8000u);  // telephone rate
+        EXPECT_EQ(le(34, 2), 16u);
+        EXPECT_EQ(le(40, 4), bytes.size() - 44) << name;
+    }
+    EXPECT_GT(distinct.size(), 100u);
+}
+
+TEST(DemoOptions, BadCommandLinesAreRefused) {
+    TempDir dir;
+    const char* binary = std::getenv("VAKOR_DEMO_BIN");
+    ASSERT_NE(binary, nullptr);
+    for (const char* arguments : {"", "--calls 10", "--out x --calls -1", "--out x --seed abc", "--out x --today 2025-02-30",
+                                  "--out x --bogus 1"}) {
+        std::string command = std::string("'") + binary + "' " + arguments + " > /dev/null 2>&1";
+        int status = std::system(command.c_str());
+        EXPECT_EQ(WEXITSTATUS(status), 2) << arguments;
+    }
+}
+
+}  // namespace
+}  // namespace vakor::demo

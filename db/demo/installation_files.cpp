@@ -1,0 +1,55 @@
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "db/demo/seeds.h"
+#include "server/config/cipher_key.h"
+
+namespace vakor::demo {
+namespace {
+
+// The demo's connection string: the embedded database beside the program.
+constexpr const char* kConnectionString =
+    "Data Source=sqlite:vakor-demo.db;Initial Catalog=Vakor;User ID=demo;Password=";
+constexpr const char* kAdministrators = "admin";
+
+Status writeFile(const std::filesystem::path& path, const std::string& content) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << content;
+    file.close();
+    if (!file) return Error{"write " + path.string()};
+    return {};
+}
+
+}  // namespace
+
+std::string DemoContext::encrypt(const std::string& plain) const {
+    auto cipher = config::encryptWith(key, plain);
+    return cipher ? *cipher : std::string();
+}
+
+Status writeInstallationFiles(DemoContext& context) {
+    std::filesystem::path configDir = context.outDir / "Config";
+    std::error_code ec;
+    std::filesystem::create_directories(configDir, ec);
+    if (ec) return Error{"create " + configDir.string() + ": " + ec.message()};
+
+    auto stored = config::encryptWith(context.key, kConnectionString);
+    if (!stored) return wrap("encrypt connection string", stored.error());
+    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                      "<VakorServer>\n"
+                      "  <ConnectionString>" + *stored + "</ConnectionString>\n"
+                      "  <AdminUsers>" + std::string(kAdministrators) + "</AdminUsers>\n"
+                      "</VakorServer>\n";
+    Status written = writeFile(configDir / "VakorServer.xml", xml);
+    if (!written) return written;
+
+    std::filesystem::path keyFile = context.outDir / config::kCipherKeyFile;
+    written = writeFile(keyFile, config::formatCipherKeyFile(context.key));
+    if (!written) return written;
+    // The key opens every stored secret of the installation: readable by its owner only.
+    chmod(keyFile.c_str(), S_IRUSR | S_IWUSR);
+    return {};
+}
+
+}  // namespace vakor::demo

@@ -1,0 +1,338 @@
+// The audio endpoints of the real server over a demo installation, with recordings of known
+// content placed on a share of the test's own and one share that does not answer.
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "calls/call_tables.h"
+#include "server/db/database.h"
+#include "server/testing/server_fixture.h"
+
+namespace vakor::recordings {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HttpClient;
+using testing::HttpResponse;
+using testing::TestServer;
+
+constexpr const char* kLiveLocation = "a0000000-0000-0000-0000-000000000001";
+constexpr const char* kHungLocation = "a0000000-0000-0000-0000-000000000002";
+constexpr const char* kHungSharePrefix = "\\\\HUNG-SRV\\";
+
+struct TestCall {
+    const char* id;
+    const char* fileName;  // nullptr: NULL
+    int saveType;
+    const char* location;
+};
+
+// The calls placed into the demo's first call table; the files are written by placeFiles.
+constexpr TestCall kFile1000{"b0000000-0000-0000-0000-000000000001", "k1000", 1, kLiveLocation};
+constexpr TestCall kZeroLength{"b0000000-0000-0000-0000-000000000002", "zero", 1, kLiveLocation};
+constexpr TestCall kVkr{"b0000000-0000-0000-0000-000000000003", "voice", 5, kLiveLocation};
+constexpr TestCall kMp3{"b0000000-0000-0000-0000-000000000004", "music", 6, kLiveLocation};
+constexpr TestCall kNoFile{"b0000000-0000-0000-0000-000000000005", "absent", 1, kLiveLocation};
+constexpr TestCall kNoName{"b0000000-0000-0000-0000-000000000006", nullptr, 1, kLiveLocation};
+constexpr TestCall kHung{"b0000000-0000-0000-0000-000000000007", "hung", 1, kHungLocation};
+constexpr TestCall kTestCalls[] = {kFile1000, kZeroLength, kVkr, kMp3, kNoFile, kNoName, kHung};
+
+// Byte i of the 1000-byte recording.
+char patternByte(std::size_t i) { return static_cast<char>(i % 251); }
+
+std::string pattern(std::size_t from, std::size_t to) {
+    std::string bytes;
+    for (std::size_t i = from; i <= to; ++i) bytes += patternByte(i);
+    return bytes;
+}
+
+void writeFile(const fs::path& path, const std::string& content) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+Status placeFiles(const std::string& dir) {
+    fs::path live = fs::path(dir) / "shares" / "LIVE-SRV" / "Rec";
+    writeFile(live / "k1000.WAV", pattern(0, 999));
+    writeFile(live / "zero.WAV", "");
+    writeFile(live / "voice.VKR", "VKR-bytes");
+    writeFile(live / "music.MP3", "ID3-bytes");
+    writeFile(fs::path(dir) / "shares" / "HUNG-SRV" / "Rec" / "hung.WAV", "RIFF");
+    return {};
+}
+
+Status seedCalls(const std::string& dir, std::string& table) {
+    db::ConnectionSettings settings;
+    settings.dataSource = "sqlite:vakor-demo.db";
+    settings.exeDir = dir;
+    auto db = db::Database::open(settings);
+    if (!db.ok()) return wrap("open demo database", db.error());
+    auto tables = calls::discoverTables(**db);
+    if (!tables.ok()) return tables.error();
+    for (const auto& name : *tables) {
+        if (calls::matchesTableNameRe(name)) {
+            table = name;
+            break;
+        }
+    }
+    if (table.empty()) return Error{"the demo has no playable call table"};
+    auto exec = [&](const std::string& sql, const db::Params& params) -> Status {
+        auto done = (*db)->exec(sql, params);
+        if (!done.ok()) return wrap(sql, done.error());
+        return {};
+    };
+    Status status = exec("INSERT INTO OfflinePath (VF_Id, Path) VALUES (@p1, @p2)",
+                         {std::string(kLiveLocation), std::string("\\\\LIVE-SRV\\Rec")});
+    if (status) status = exec("INSERT INTO OfflinePath (VF_Id, Path) VALUES (@p1, @p2)",
+                              {std::string(kHungLocation), std::string("\\\\HUNG-SRV\\Rec")});
+    for (const auto& call : kTestCalls) {
+        if (!status) break;
+        db::Param fileName = call.fileName ? db::Param(std::string(call.fileName)) : db::Param(db::Null{});
+        status = exec("INSERT INTO [" + table +
+                          "] (CallID, CallType, GregorianStartSaveDateTime, Duration, FileName, SaveType, LocationID) "
+                          "VALUES (@p1, 'Incoming_Call', 20200101120000, 10, @p2, @p3, @p4)",
+                      {std::string(call.id), fileName, std::int64_t{call.saveType}, std::string(call.location)});
+    }
+    return status;
+}
+
+class AudioApiTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        auto started = TestServer::start({
+            .env = {{"VAKOR_FAULT_STALL_PREFIX", kHungSharePrefix}},
+            .prepare = [](const std::string& dir) -> Status {
+                Status placed = placeFiles(dir);
+                return placed ? seedCalls(dir, table) : placed;
+            },
+        });
+        ASSERT_TRUE(started.ok()) << started.error().message;
+        server = std::move(*started).release();
+        client = new HttpClient(server->client());
+        auto login = client->postJson("/api/login", R"({"username":"admin","password":"admin"})");
+        ASSERT_EQ(login.status, 200) << login.body << login.error;
+    }
+    static void TearDownTestSuite() {
+        delete client;
+        delete server;
+        client = nullptr;
+        server = nullptr;
+    }
+
+    static std::string query(const TestCall& call) {
+        return "call_id=" + std::string(call.id) + "&table=" + table;
+    }
+    static HttpResponse stream(const TestCall& call, const std::string& range = "") {
+        testing::Headers headers;
+        if (!range.empty()) headers.emplace_back("Range", range);
+        return client->get("/api/audio/stream?" + query(call), headers);
+    }
+
+    static inline TestServer* server = nullptr;
+    static inline HttpClient* client = nullptr;
+    static inline std::string table;
+};
+
+TEST_F(AudioApiTest, RangesOfA1000ByteRecordingAnswer206WithExactlyThoseBytes) {
+    struct Case {
+        const char* range;
+        std::size_t start;
+        std::size_t end;
+    };
+    const Case cases[] = {
+        {"bytes=0-", 0, 999},     {"bytes=100-199", 100, 199}, {"bytes=900-5000", 900, 999},
+        {"bytes=-100", 900, 999}, {"bytes=-5000", 0, 999},     {"bytes=0-1,5-9", 0, 1},
+        {"bytes=999-", 999, 999},
+    };
+    for (const auto& c : cases) {
+        auto res = stream(kFile1000, c.range);
+        ASSERT_EQ(res.status, 206) << c.range << " " << res.error << res.body;
+        EXPECT_EQ(res.header("Content-Range"), "bytes " + std::to_string(c.start) + "-" + std::to_string(c.end) + "/1000")
+            << c.range;
+        EXPECT_EQ(res.header("Content-Length"), std::to_string(c.end - c.start + 1)) << c.range;
+        EXPECT_EQ(res.body, pattern(c.start, c.end)) << c.range;
+        EXPECT_EQ(res.header("Accept-Ranges"), "bytes") << c.range;
+        EXPECT_EQ(res.header("Cache-Control"), "no-cache") << c.range;
+        EXPECT_EQ(res.header("Content-Type"), "audio/wav") << c.range;
+        EXPECT_EQ(res.header("Content-Disposition"), "inline; filename=\"k1000.WAV\"") << c.range;
+    }
+}
+
+TEST_F(AudioApiTest, UnusableRangesAnswer416WithTheFileSize) {
+    for (const char* range : {"bytes=1000-", "bytes=200-100", "bytes=-0", "items=0-10", "bytes=abc", "bytes="}) {
+        auto res = stream(kFile1000, range);
+        EXPECT_EQ(res.status, 416) << range;
+        EXPECT_EQ(res.header("Content-Range"), "bytes */1000") << range;
+        EXPECT_EQ(res.json(), nlohmann::json({{"error", "range not satisfiable"}})) << range;
+    }
+}
+
+TEST_F(AudioApiTest, WithoutARangeTheWholeFileIsServed) {
+    auto res = stream(kFile1000);
+    ASSERT_EQ(res.status, 200) << res.error << res.body;
+    EXPECT_EQ(res.body, pattern(0, 999));
+    EXPECT_EQ(res.headerValues("Content-Length"), std::vector<std::string>{"1000"});
+    EXPECT_EQ(res.header("Accept-Ranges"), "bytes");
+    EXPECT_EQ(res.header("Cache-Control"), "no-cache");
+    EXPECT_EQ(res.header("Content-Range"), std::nullopt);
+    EXPECT_EQ(res.header("Content-Disposition"), "inline; filename=\"k1000.WAV\"");
+}
+
+TEST_F(AudioApiTest, ZeroLengthRecordingRefusesEveryRangeAndServesAnEmptyBody) {
+    for (const char* range : {"bytes=0-", "bytes=-1", "bytes=0-0"}) {
+        auto res = stream(kZeroLength, range);
+        EXPECT_EQ(res.status, 416) << range;
+        EXPECT_EQ(res.header("Content-Range"), "bytes */0") << range;
+    }
+    auto whole = stream(kZeroLength);
+    EXPECT_EQ(whole.status, 200) << whole.error;
+    EXPECT_EQ(whole.body, "");
+    EXPECT_EQ(whole.header("Content-Length"), "0");
+}
+
+TEST_F(AudioApiTest, ContentTypeIsMpegOnlyForMp3) {
+    auto vkr = stream(kVkr);
+    EXPECT_EQ(vkr.status, 200);
+    EXPECT_EQ(vkr.header("Content-Type"), "audio/wav");
+    EXPECT_EQ(vkr.body, "VKR-bytes");
+    auto mp3 = stream(kMp3, "bytes=0-2");
+    EXPECT_EQ(mp3.status, 206);
+    EXPECT_EQ(mp3.header("Content-Type"), "audio/mpeg");
+    EXPECT_EQ(mp3.body, "ID3");
+}
+
+TEST_F(AudioApiTest, StreamErrorsAnswerJson) {
+    struct Case {
+        std::string target;
+        int status;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"/api/audio/stream?table=" + table, 400, "missing call_id or table parameter"},
+        {"/api/audio/stream?call_id=" + std::string(kFile1000.id), 400, "missing call_id or table parameter"},
+        {"/api/audio/stream?call_id=&table=" + table, 400, "missing call_id or table parameter"},
+        {"/api/audio/stream?call_id=b0000000-0000-0000-0000-0000000000ff&table=" + table, 404, "file path not resolved"},
+        {"/api/audio/stream?" + query(kNoName), 404, "file path not resolved"},
+        {"/api/audio/stream?call_id=" + std::string(kFile1000.id) + "&table=Users", 404, "file path not resolved"},
+        {"/api/audio/stream?" + query(kNoFile), 404, "file not found on server"},
+    };
+    for (const auto& c : cases) {
+        auto res = client->get(c.target);
+        EXPECT_EQ(res.status, c.status) << c.target;
+        EXPECT_EQ(res.json(), nlohmann::json({{"error", c.error}})) << c.target;
+    }
+    std::string log = server->logText();
+    EXPECT_NE(log.find("| INFO | AUDIO_STREAM | CallID: " + std::string(kNoFile.id) + " | Table: " + table + "\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("| WARN | RESOLVE_PATH | Invalid table name: Users\n"), std::string::npos);
+    EXPECT_NE(log.find("| INFO | RESOLVE_PATH_RESULT | CallID: " + std::string(kNoFile.id) +
+                       " | Path: \\\\LIVE-SRV\\Rec\\absent.WAV | Exists: false\n"),
+              std::string::npos);
+}
+
+TEST_F(AudioApiTest, SingleCheckAlwaysAnswers200) {
+    struct Case {
+        std::string target;
+        bool available;
+        std::string extension;
+    };
+    const Case cases[] = {
+        {"/api/audio/check?" + query(kFile1000), true, ".WAV"},
+        {"/api/audio/check?" + query(kMp3), true, ".MP3"},
+        {"/api/audio/check?" + query(kNoFile), false, ".WAV"},
+        {"/api/audio/check?call_id=b0000000-0000-0000-0000-0000000000ff&table=" + table, false, ".WAV"},
+        {"/api/audio/check?call_id=" + std::string(kFile1000.id) + "&table=OfflineCallInfo", false, ""},
+        {"/api/audio/check?call_id=" + std::string(kFile1000.id), false, ""},
+        {"/api/audio/check", false, ""},
+    };
+    for (const auto& c : cases) {
+        auto res = client->get(c.target);
+        EXPECT_EQ(res.status, 200) << c.target;
+        EXPECT_EQ(res.body, nlohmann::ordered_json({{"available", c.available}, {"extension", c.extension}}).dump())
+            << c.target;
+    }
+}
+
+TEST_F(AudioApiTest, BatchChecksEachDistinctCallOnce) {
+    nlohmann::json items = nlohmann::json::array();
+    for (int i = 0; i < 3; ++i) items.push_back({{"call_id", kFile1000.id}, {"table", table}});
+    items.push_back({{"call_id", kNoFile.id}, {"table", ""}});
+    items.push_back({{"call_id", ""}, {"table", table}});
+    items.push_back({{"call_id", kNoFile.id}, {"table", table}});
+    auto res = client->postJson("/api/audio/check", nlohmann::json({{"items", items}}).dump());
+    ASSERT_EQ(res.status, 200) << res.body;
+    nlohmann::json expected = {{"ok", true},
+                               {"available",
+                                {{std::string(kFile1000.id) + "|" + table, true},
+                                 {std::string(kNoFile.id) + "|" + table, false}}}};
+    EXPECT_EQ(res.json(), expected);
+    EXPECT_NE(server->logText().find("| DEBUG | AUDIO_CHECK_BATCH | items=2\n"), std::string::npos);
+}
+
+TEST_F(AudioApiTest, BatchAnswersOnlyTheFirst200DistinctCalls) {
+    nlohmann::json items = nlohmann::json::array();
+    for (int i = 0; i < 250; ++i) {
+        char id[40];
+        std::snprintf(id, sizeof id, "c0000000-0000-0000-0000-%012d", i);
+        items.push_back({{"call_id", id}, {"table", table}});
+        if (i == 10) items.push_back({{"call_id", id}, {"table", table}});  // a repeat does not count
+    }
+    auto res = client->postJson("/api/audio/check", nlohmann::json({{"items", items}}).dump());
+    ASSERT_EQ(res.status, 200) << res.body;
+    auto available = res.json()["available"];
+    EXPECT_EQ(available.size(), 200u);
+    EXPECT_TRUE(available.contains("c0000000-0000-0000-0000-000000000199|" + table));
+    EXPECT_FALSE(available.contains("c0000000-0000-0000-0000-000000000200|" + table));
+}
+
+TEST_F(AudioApiTest, BatchRefusesBodiesThatAreNotARequest) {
+    for (const char* body : {"", "{", "[]", R"({"items": {}})", R"({"items": [{"call_id": 5, "table": "x"}]})",
+                             R"({"items": [7]})"}) {
+        auto res = client->postJson("/api/audio/check", body);
+        EXPECT_EQ(res.status, 400) << body;
+        EXPECT_EQ(res.json(), nlohmann::json({{"error", "invalid request"}})) << body;
+    }
+    for (const char* body : {"{}", R"({"items": null})", R"({"items": []})", R"({"other": 1})"}) {
+        auto res = client->postJson("/api/audio/check", body);
+        EXPECT_EQ(res.status, 200) << body;
+        EXPECT_EQ(res.body, R"({"ok":true,"available":{}})") << body;
+    }
+}
+
+TEST_F(AudioApiTest, AShareThatDoesNotAnswerCostsItsCallsAndNothingElse) {
+    nlohmann::json items = {{{"call_id", kHung.id}, {"table", table}}, {{"call_id", kMp3.id}, {"table", table}}};
+    auto hung = std::async(std::launch::async, [&] {
+        return client->postJson("/api/audio/check", nlohmann::json({{"items", items}}).dump());
+    });
+    // Meanwhile other requests are answered.
+    auto other = client->get("/api/audio/check?" + query(kFile1000));
+    EXPECT_EQ(other.status, 200);
+    EXPECT_EQ(other.json()["available"], true);
+    auto ranged = stream(kFile1000, "bytes=0-9");
+    EXPECT_EQ(ranged.status, 206);
+
+    // The hung share stalls for a minute; the file is there, so false can only come from the
+    // check's own limit.
+    auto res = hung.get();
+    ASSERT_EQ(res.status, 200) << res.error;
+    EXPECT_EQ(res.json()["available"][std::string(kHung.id) + "|" + table], false);
+    EXPECT_EQ(res.json()["available"][std::string(kMp3.id) + "|" + table], true);
+    auto streamed = stream(kHung);
+    EXPECT_EQ(streamed.status, 404);
+    EXPECT_EQ(streamed.json(), nlohmann::json({{"error", "file not found on server"}}));
+}
+
+TEST_F(AudioApiTest, EveryAudioRouteNeedsASession) {
+    HttpClient anonymous = server->client();
+    EXPECT_EQ(anonymous.get("/api/audio/stream?" + query(kFile1000)).status, 401);
+    EXPECT_EQ(anonymous.get("/api/audio/check?" + query(kFile1000)).status, 401);
+    EXPECT_EQ(anonymous.postJson("/api/audio/check", R"({"items":[]})").status, 401);
+}
+
+}  // namespace
+}  // namespace vakor::recordings

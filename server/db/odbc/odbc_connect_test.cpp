@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "server/db/database.h"
+
+namespace vakor::db {
+namespace {
+
+// A loopback port nothing listens on: bound, then closed, by this test.
+int closedLoopbackPort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+TEST(OdbcConnect, OpeningMakesNoConnection) {
+    ConnectionSettings settings{"127.0.0.1," + std::to_string(closedLoopbackPort()), "Vakor", "app", "secret", "", "FreeTDS", false};
+    auto db = Database::open(settings);
+    ASSERT_TRUE(db) << db.error().message;
+    EXPECT_EQ((*db)->backendName(), "sqlserver");
+}
+
+TEST(OdbcConnect, ClosedPortFailsWithTheDriversMessage) {
+    ConnectionSettings settings{"127.0.0.1," + std::to_string(closedLoopbackPort()), "Vakor", "app", "secret", "", "FreeTDS", false};
+    auto db = Database::open(settings);
+    ASSERT_TRUE(db);
+    Status ping = (*db)->ping();
+    ASSERT_FALSE(ping);
+    EXPECT_NE(ping.error().message.find("SQLSTATE 08001"), std::string::npos) << ping.error().message;
+    EXPECT_EQ(ping.error().message.find("secret"), std::string::npos) << "the password leaked into the error";
+    auto rows = (*db)->query("SELECT 1");
+    EXPECT_FALSE(rows);
+}
+
+TEST(OdbcConnect, UnknownDriverIsReported) {
+    ConnectionSettings settings{"127.0.0.1,1433", "Vakor", "app", "secret", "", "No Such Driver 99", false};
+    auto db = Database::open(settings);
+    ASSERT_TRUE(db);
+    Status ping = (*db)->ping();
+    ASSERT_FALSE(ping);
+    EXPECT_NE(ping.error().message.find("SQLSTATE"), std::string::npos) << ping.error().message;
+}
+
+}  // namespace
+}  // namespace vakor::db

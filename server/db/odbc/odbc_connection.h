@@ -1,0 +1,41 @@
+// One connection to SQL Server through the ODBC driver manager. Values come back typed
+// (uniqueidentifier as its 16 raw bytes, datetime as DateTime, bit as bool); text travels as
+// UTF-16 both ways.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "server/db/connection.h"
+#include "server/db/odbc/odbc_handles.h"
+
+namespace vakor::db::odbc {
+
+class OdbcConnection : public Connection {
+public:
+    // Connects with a login time-out of 10 seconds.
+    static Result<std::unique_ptr<Connection>> open(const std::string& connectionString);
+
+    Result<std::int64_t> exec(const std::string& sql, const Params& params) override;
+    Result<Rows> query(const std::string& sql, const Params& params) override;
+    Status begin() override;
+    Status commit() override;
+    Status rollback() override;
+    Status ping() override;
+    bool broken() const override { return broken_; }
+
+private:
+    explicit OdbcConnection(SQLHANDLE environment) : connection_(environment) {}
+
+    // Runs a statement with its parameters bound; the handle holds its results.
+    Result<StatementHandle> execute(const std::string& sql, const Params& params);
+    Status endTransaction(SQLSMALLINT completion);
+    // The driver's error for a failed call on `handle`; marks the connection broken when the
+    // link to the server is gone.
+    Error fail(SQLSMALLINT handleType, SQLHANDLE handle, const std::string& action);
+
+    ConnectionHandle connection_;
+    bool broken_ = false;
+};
+
+}  // namespace vakor::db::odbc

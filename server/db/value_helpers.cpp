@@ -1,0 +1,159 @@
+#include "server/db/value_helpers.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <cmath>
+#include <limits>
+#include <type_traits>
+
+#include "server/core/strings.h"
+#include "server/db/date_time_text.h"
+
+namespace vakor::db {
+namespace {
+
+constexpr std::size_t kGuidBytes = 16;
+// Doubles print with an exponent outside [1e-4, 1e6), as the recorder's own tools show them.
+constexpr int kMinPlainExponent = -4;
+constexpr int kMaxPlainExponent = 6;
+
+// A base-10 integer with an optional sign and nothing else; clamped when out of range.
+std::optional<std::int64_t> parseInteger(std::string_view text) {
+    std::string_view digits = text;
+    bool negative = false;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+        negative = digits.front() == '-';
+        digits.remove_prefix(1);
+    }
+    if (digits.empty()) return std::nullopt;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+    }
+    std::int64_t value = 0;
+    auto [end, error] = std::from_chars(text.data() + (text.front() == '+' ? 1 : 0), text.data() + text.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        return negative ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+    }
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::string formatDouble(double value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value > 0 ? "+Inf" : "-Inf";
+    char buffer[64];
+    auto scientific = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    std::string text(buffer, scientific.ptr);
+    int exponent = std::atoi(text.c_str() + text.find('e') + 1);
+    if (exponent < kMinPlainExponent || exponent >= kMaxPlainExponent) return text;
+    auto fixed = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    return std::string(buffer, fixed.ptr);
+}
+
+}  // namespace
+
+std::string guidFromString(std::string_view raw) {
+    if (raw.size() != kGuidBytes) return std::string(raw);
+    static constexpr int kOrder[kGuidBytes] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(36);
+    for (std::size_t i = 0; i < kGuidBytes; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+        auto byte = static_cast<unsigned char>(raw[static_cast<std::size_t>(kOrder[i])]);
+        text += kHex[byte >> 4];
+        text += kHex[byte & 0x0F];
+    }
+    return text;
+}
+
+std::string guidFromValue(const Value& value) {
+    if (const auto* bytes = std::get_if<Bytes>(&value)) return guidFromString(bytes->data);
+    if (const auto* text = std::get_if<std::string>(&value)) return guidFromString(*text);
+    return toString(value);
+}
+
+std::int64_t toInt(const Value& value) {
+    if (const auto* number = std::get_if<std::int64_t>(&value)) return *number;
+    if (const auto* real = std::get_if<double>(&value)) {
+        if (std::isnan(*real)) return 0;
+        if (*real >= 9.2233720368547758e18) return std::numeric_limits<std::int64_t>::max();
+        if (*real <= -9.2233720368547758e18) return std::numeric_limits<std::int64_t>::min();
+        return static_cast<std::int64_t>(*real);
+    }
+    if (const auto* text = std::get_if<std::string>(&value)) return parseInteger(*text).value_or(0);
+    return 0;
+}
+
+std::string toString(const Value& value) {
+    return std::visit(
+        [](const auto& v) -> std::string {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, Null>) {
+                return "";
+            } else if constexpr (std::is_same_v<T, std::int64_t>) {
+                return std::to_string(v);
+            } else if constexpr (std::is_same_v<T, double>) {
+                return formatDouble(v);
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                return v;
+            } else if constexpr (std::is_same_v<T, Bytes>) {
+                return v.data;
+            } else if constexpr (std::is_same_v<T, bool>) {
+                return v ? "true" : "false";
+            } else {
+                return formatDateTimeText(v, false);
+            }
+        },
+        value);
+}
+
+bool toBool(const Value& value) {
+    if (const auto* flag = std::get_if<bool>(&value)) return *flag;
+    if (const auto* number = std::get_if<std::int64_t>(&value)) return *number != 0;
+    if (const auto* real = std::get_if<double>(&value)) return *real != 0;
+    if (const auto* text = std::get_if<std::string>(&value)) {
+        std::string_view trimmed = trim(*text);
+        return trimmed == "1" || iequals(trimmed, "true");
+    }
+    return false;
+}
+
+Result<NullInt64> NullInt64::scan(const Value& value) {
+    if (isNull(value)) return NullInt64{};
+    if (const auto* number = std::get_if<std::int64_t>(&value)) return NullInt64{*number, true};
+    if (const auto* flag = std::get_if<bool>(&value)) return NullInt64{*flag ? 1 : 0, true};
+    if (const auto* real = std::get_if<double>(&value)) {
+        if (std::trunc(*real) == *real && std::abs(*real) < 9.2e18) return NullInt64{static_cast<std::int64_t>(*real), true};
+    }
+    std::string text = toString(value);
+    if (std::holds_alternative<std::string>(value) || std::holds_alternative<Bytes>(value)) {
+        auto parsed = parseInteger(text);
+        bool clamped = parsed && (*parsed == std::numeric_limits<std::int64_t>::max() ||
+                                  *parsed == std::numeric_limits<std::int64_t>::min()) &&
+                       text != std::to_string(*parsed);
+        if (parsed && !clamped) return NullInt64{*parsed, true};
+    }
+    return Error{"converting \"" + text + "\" to a 64-bit integer"};
+}
+
+Param NullInt64::param() const {
+    if (!Valid) return Null{};
+    return Int64;
+}
+
+bool tableExists(Execer& db, std::string_view name) {
+    auto row = db.queryRow(
+        "SELECT COUNT(*) FROM INFORMATION_SCHEMA.TABLES WHERE TABLE_NAME = @p1 AND TABLE_TYPE = 'BASE TABLE'",
+        {std::string(name)});
+    return row && !row->values.empty() && toInt(row->values.front()) > 0;
+}
+
+Result<std::string> insertReturningID(Execer& db, const std::string& sql, const Params& params) {
+    auto row = db.queryRow(sql, params);
+    if (!row) return row.error();
+    if (row->values.empty()) return Error{"insert returned no columns"};
+    return guidFromValue(row->values.front());
+}
+
+}  // namespace vakor::db
