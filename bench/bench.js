@@ -158,9 +158,9 @@ async function main() {
   }
 
   const machine = describeMachine();
-  const calls = process.env.BENCH_CALLS || '10000000';
+  const calls = process.env.BENCH_CALLS ? ` (${process.env.BENCH_CALLS} calls)` : '';
   console.log(`Machine: ${machine.cpus} CPUs (${machine.model}), ${machine.memory} memory, Linux ${machine.kernel}`);
-  console.log(`Data: ${installDir} (${calls} calls), server ${serverBin}`);
+  console.log(`Data: ${installDir}${calls}, server ${serverBin}`);
   console.log(`Load average before ${loadBefore}, after ${loadAverage()}; ${((Date.now() - began) / 60000).toFixed(1)} minutes`);
   console.log('');
   console.log('| Figure | Server | Reference | Reference is | Ratio | Note |');

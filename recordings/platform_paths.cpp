@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "recordings/path_building.h"
 #include "server/core/log.h"
 #include "server/core/strings.h"
 
@@ -70,11 +71,6 @@ std::string joinRoot(std::string_view root, std::string_view rest) {
     return out;
 }
 
-bool isDrivePath(std::string_view path) {
-    return path.size() >= 3 && ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z')) &&
-           path[1] == ':' && path[2] == '\\';
-}
-
 std::string systemMessage(int code) { return std::error_code(code, std::generic_category()).message(); }
 
 }  // namespace
@@ -90,8 +86,8 @@ const std::string& shareRoot() {
 
 std::optional<std::string> mapToLocal(std::string_view windowsPath, std::string_view root) {
     if (windowsPath.empty() || hasParentSegment(windowsPath)) return std::nullopt;
-    if (startsWith(windowsPath, "\\\\")) return joinRoot(root, withSlashes(windowsPath.substr(2)));
-    if (isDrivePath(windowsPath)) {
+    if (isUncPath(windowsPath)) return joinRoot(root, withSlashes(windowsPath.substr(2)));
+    if (startsWithDriveLetter(windowsPath)) {
         return joinRoot(root, std::string(1, windowsPath[0]) + "/" + withSlashes(windowsPath.substr(3)));
     }
     return withSlashes(windowsPath);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -426,6 +427,11 @@ TEST(Load, ManyClientsGetOnlyExpectedAnswersAndTheServerStopsCleanlyWithAWholeLo
         clients.emplace_back([&, i] { Client(i, server, work, tally).run(deadline); });
     }
     for (auto& client : clients) client.join();
+
+    std::printf("load: %ld requests from %d clients: %ld searches, %ld streams, %ld logins, %ld logouts, "
+                "%ld refused logins\n",
+                tally.requests.load(), kClients, tally.searches.load(), tally.streams.load(), tally.loginsComplete.load(),
+                tally.logouts.load(), tally.loginsFailed.load() + tally.loginsRateLimited.load());
 
     int status = server.stop();
     std::string output = readFile(server.dir() + "/server.out");

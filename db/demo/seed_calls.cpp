@@ -15,6 +15,9 @@ namespace {
 constexpr int kSpanDays = 730;         // two years of calls up to today
 constexpr int kRecorderDays = 30;      // newer recordings are still on the recorder servers
 constexpr int kLiveTableDays = 36;     // newer calls are also in the live table: about 5%
+// The live table's name sorts after the yearly ones, so a search that removes copies keeps the
+// yearly row; both carry a name that per-call operations accept.
+constexpr const char* kLiveTable = "OfflineCallInfo_Live";
 constexpr int kMessageDays = 120;      // the call-center log covers the last four months
 constexpr int kAlertWindowDays = 7;    // the dashboard compares the last 7 days with the 7 before
 constexpr std::size_t kDistinctRecordings = 240;
@@ -118,12 +121,12 @@ private:
     Status createTables() {
         std::set<std::string> names;
         for (std::int64_t day = first_; day <= today_; ++day) names.insert(yearTable(day));
+        names.insert(kLiveTable);
         for (const auto& name : names) {
             Status status = context_.db->exec(schema::tableLikeSql(schema::kCallTableTemplate, name));
             if (!status) return wrap("create " + name, status.error());
         }
-        world_.callTables.assign(1, schema::kCallTableTemplate);
-        world_.callTables.insert(world_.callTables.end(), names.begin(), names.end());
+        world_.callTables.assign(names.begin(), names.end());
         return context_.db->exec(schema::tableLikeSql(schema::kCallCenterTableTemplate, "CallCenterMessage_2"));
     }
 
@@ -215,7 +218,7 @@ private:
             if (!status) return status;
             if (day > today_ - kLiveTableDays) {
                 call.processed = day == today_ ? 0 : call.processed;
-                status = insertCall(callStatements_.at(schema::kCallTableTemplate), call);
+                status = insertCall(callStatements_.at(kLiveTable), call);
                 if (!status) return status;
             }
             ++world_.callsWritten;

@@ -97,7 +97,10 @@ std::string logFilePath() {
 void logLine(LogLevel level, std::string_view message) {
     std::lock_guard lock(g_logMutex);
     if (g_logFile == nullptr) return;
-    std::string line = "[" + localTime("%Y-%m-%d %H:%M:%S") + "] | " + levelName(level) + " | ";
+    // Appended piece by piece: g++ 12 at -O3 reports a false -Wrestrict for chained operator+.
+    std::string line;
+    line.reserve(message.size() + 40);
+    line.append("[").append(localTime("%Y-%m-%d %H:%M:%S")).append("] | ").append(levelName(level)).append(" | ");
     line.append(message);
     line.push_back('\n');
     // Write and sync every line so the log survives a crash; failures lose the line only.
