@@ -70,29 +70,31 @@ Result<std::vector<User>> getActiveUsers(db::Execer& db) {
 }
 
 Result<User> validateLogin(db::Execer& db, const std::string& username, const std::string& password) {
-    logWrite(LogLevel::Debug, "LOGIN_START | User: %s", username.c_str());
+    // The name is what the client typed: written visibly so it cannot forge log lines.
+    const std::string shownName = escapeControl(username);
+    logWrite(LogLevel::Debug, "LOGIN_START | User: %s", shownName.c_str());
 
     auto found = findActiveUser(db, username);
     std::string queryError = !found ? found.error().message : !*found ? kNoRowsMessage : "<nil>";
     bool hasPassword = found && *found && (*found)->Password.has_value();
-    logWrite(LogLevel::Debug, "LOGIN_QUERY | User: %s | Err: %s | Password.Valid: %s", username.c_str(),
+    logWrite(LogLevel::Debug, "LOGIN_QUERY | User: %s | Err: %s | Password.Valid: %s", shownName.c_str(),
              queryError.c_str(), hasPassword ? "true" : "false");
     if (!found) return wrap("query user", found.error());
     if (!*found) return Error{"user not found"};
     User user = std::move(**found);
 
     if (!user.Password) {
-        logWrite(LogLevel::Debug, "LOGIN_NULL_PASSWORD | User: %s", username.c_str());
+        logWrite(LogLevel::Debug, "LOGIN_NULL_PASSWORD | User: %s", shownName.c_str());
         if (password.empty()) return user;
         return Error{"bad password"};
     }
 
     std::string_view stored = trim(*user.Password);
     if (stored.size() < kMinStoredHashLength) {
-        logWrite(LogLevel::Warn, "LOGIN_BAD_HASH | User: %s | HashLen: %zu", username.c_str(), stored.size());
+        logWrite(LogLevel::Warn, "LOGIN_BAD_HASH | User: %s | HashLen: %zu", shownName.c_str(), stored.size());
         return Error{"invalid stored password hash"};
     }
-    logWrite(LogLevel::Debug, "LOGIN_VERIFY | User: %s | StoredHashLen: %zu", username.c_str(), stored.size());
+    logWrite(LogLevel::Debug, "LOGIN_VERIFY | User: %s | StoredHashLen: %zu", shownName.c_str(), stored.size());
     if (!verifyHash(password, stored)) return Error{"bad password"};
     return user;
 }

@@ -50,16 +50,17 @@ void apiLogin(AppContext& app, web::Request& req, web::Response& res) {
     if (username.empty()) return res.jsonError(400, kUsernameRequired);
     // Only the connection's own peer counts; headers naming another origin are not trusted.
     const std::string& ip = req.peerAddress;
+    const std::string shownName = escapeControl(username);
 
     if (loginRateLimited(username, ip)) {
-        logWrite(LogLevel::Warn, "LOGIN_RATE_LIMITED | User: %s | IP: %s", username.c_str(), ip.c_str());
+        logWrite(LogLevel::Warn, "LOGIN_RATE_LIMITED | User: %s | IP: %s", shownName.c_str(), ip.c_str());
         return res.jsonError(429, kTooManyAttempts);
     }
 
     auto user = validateLogin(*app.db, username, login->password);
     if (!user) {
         recordLoginFailure(username, ip);
-        logWrite(LogLevel::Warn, "LOGIN_FAILED | User: %s | IP: %s", username.c_str(), ip.c_str());
+        logWrite(LogLevel::Warn, "LOGIN_FAILED | User: %s | IP: %s", shownName.c_str(), ip.c_str());
         return res.jsonError(401, kBadCredentials);
     }
 

@@ -72,6 +72,21 @@ std::string htmlEscape(std::string_view text) {
     return out;
 }
 
+std::string escapeControl(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\t') out += "\\t";
+        else if (byte < 0x20 || byte == 0x7f) out += std::string("\\x") + kHex[byte >> 4] + kHex[byte & 15];
+        else out += c;
+    }
+    return out;
+}
+
 std::string urlDecode(std::string_view text, bool plusAsSpace) {
     std::string out;
     out.reserve(text.size());
