@@ -20,7 +20,8 @@ using vakor::testing::HttpResponse;
 using vakor::testing::ServerOptions;
 using vakor::testing::TestServer;
 
-constexpr int kDemoCalls = 400;
+// Enough for the last call table to hold more than one page of 100.
+constexpr int kDemoCalls = 3000;
 
 class CallApi : public ::testing::Test {
 protected:
@@ -192,7 +193,7 @@ TEST_F(CallApi, LatestReadsTheLastTableNewestFirst) {
     ASSERT_FALSE(tables.empty());
     auto page1 = client_->get("/api/latest").json();
     EXPECT_EQ(page1["table"], tables.back());
-    ASSERT_EQ(page1["calls"].size(), 100u);
+    ASSERT_EQ(page1["calls"].size(), 100u) << "the demo's last table should hold more than 100 calls";
     for (const auto& call : page1["calls"]) EXPECT_EQ(call["table"], tables.back());
 
     auto abc = client_->get("/api/latest?page=abc").json();

@@ -1,29 +1,30 @@
 #include "calls/call_tables.h"
 
+#include "server/core/strings.h"
 #include "server/db/value_helpers.h"
 
 namespace vakor::calls {
-
-const std::regex& tableNameRe() {
-    static const std::regex pattern("^OfflineCallInfo[a-zA-Z0-9_]+$");
-    return pattern;
-}
-
-const std::regex& dashboardTableRe() {
-    static const std::regex pattern("^OfflineCallInfo[a-zA-Z0-9_]*$");
-    return pattern;
-}
-
 namespace {
 
-bool matches(const std::regex& pattern, std::string_view name) {
-    return std::regex_match(name.begin(), name.end(), pattern);
+bool isNameCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The prefix followed by at least `minSuffix` characters of [a-zA-Z0-9_] and nothing else.
+bool matchesCallTablePattern(std::string_view name, std::size_t minSuffix) {
+    if (!startsWith(name, kCallTablePrefix)) return false;
+    std::string_view suffix = name.substr(kCallTablePrefix.size());
+    if (suffix.size() < minSuffix) return false;
+    for (char c : suffix) {
+        if (!isNameCharacter(c)) return false;
+    }
+    return true;
 }
 
 }  // namespace
 
-bool matchesTableNameRe(std::string_view name) { return matches(tableNameRe(), name); }
-bool matchesDashboardTableRe(std::string_view name) { return matches(dashboardTableRe(), name); }
+bool matchesTableNameRe(std::string_view name) { return matchesCallTablePattern(name, 1); }
+bool matchesDashboardTableRe(std::string_view name) { return matchesCallTablePattern(name, 0); }
 
 Result<std::vector<std::string>> discoverTables(db::Execer& db) {
     auto rows = db.query(

@@ -3,7 +3,6 @@
 // and every call table name that goes into SQL is checked against one of the patterns here.
 #pragma once
 
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,15 +14,17 @@ namespace vakor::calls {
 
 inline constexpr std::string_view kCallTablePrefix = "OfflineCallInfo";
 
-// "^OfflineCallInfo[a-zA-Z0-9_]+$": at least one character after the prefix. Per-call operations
-// (playing, marking played, the recorder-server check, the maintenance browser) use it.
-const std::regex& tableNameRe();
-// "^OfflineCallInfo[a-zA-Z0-9_]*$": the bare prefix is accepted too. The dashboard's union and the
-// maintenance reprocess actions use it (as dbadminCallInfoRe, the same pattern).
-const std::regex& dashboardTableRe();
-
-// Case-sensitive, anchored at both ends.
+// The two call-table name patterns, case-sensitive and anchored at both ends. They are checked by
+// hand rather than with std::regex: the patterns are a prefix and one character class, and
+// GCC's <regex> does not build cleanly under the sanitizer configuration.
+//
+// tableNameRe, "^OfflineCallInfo[a-zA-Z0-9_]+$": at least one character after the prefix.
+// Per-call operations (playing, marking played, the recorder-server check, the maintenance
+// browser) use it.
 bool matchesTableNameRe(std::string_view name);
+// dashboardTableRe (and dbadminCallInfoRe, the same pattern), "^OfflineCallInfo[a-zA-Z0-9_]*$":
+// the bare prefix is accepted too. The dashboard's union and the maintenance reprocess actions
+// use it.
 bool matchesDashboardTableRe(std::string_view name);
 
 // Every base table whose name begins with OfflineCallInfo, in the database's collation order.

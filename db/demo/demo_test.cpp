@@ -210,7 +210,7 @@ TEST_F(DemoInstallation, HasTheExpectedTables) {
     auto db = openDemo(first_->path());
     ASSERT_TRUE(db);
     for (const char* table : {"OfflineCallInfo", "OfflineCallInfo_1402", "OfflineCallInfo_1403", "OfflineCallInfo_1404",
-                              "OfflineCallInfo_Live",
+                              "OfflineCallInfo_0Live",
                               "CallCenterMessage_1", "CallCenterMessage_2", "User", "OfflineChannel", "OfflineCard",
                               "OfflineRecordServers", "OfflineRecordServerPath", "OfflinePath", "VF_GeneralSetting",
                               "VakorFrameWork", "CallCenterPhysicalLayer", "CallCenterFormat", "tblIMS_CompanyPerson",
@@ -222,7 +222,7 @@ TEST_F(DemoInstallation, HasTheExpectedTables) {
         yearly += db::toInt(db->queryRow(std::string("SELECT COUNT(*) FROM ") + table)->values[0]);
     }
     EXPECT_EQ(yearly, kCalls);
-    std::int64_t live = db::toInt(db->queryRow("SELECT COUNT(*) FROM OfflineCallInfo_Live")->values[0]);
+    std::int64_t live = db::toInt(db->queryRow("SELECT COUNT(*) FROM OfflineCallInfo_0Live")->values[0]);
     EXPECT_GT(live, kCalls / 50);  // the newest ~5% are stored twice
     EXPECT_LT(live, kCalls / 10);
     auto newest = db->queryRow("SELECT MAX(GregorianStartSaveDateTime) FROM OfflineCallInfo_1404");

@@ -15,9 +15,10 @@ namespace {
 constexpr int kSpanDays = 730;         // two years of calls up to today
 constexpr int kRecorderDays = 30;      // newer recordings are still on the recorder servers
 constexpr int kLiveTableDays = 36;     // newer calls are also in the live table: about 5%
-// The live table's name sorts after the yearly ones, so a search that removes copies keeps the
-// yearly row; both carry a name that per-call operations accept.
-constexpr const char* kLiveTable = "OfflineCallInfo_Live";
+// The live table's name sorts before the yearly ones (a search that removes copies keeps its
+// row, and the newest-calls list reads the last yearly table), and it carries a suffix, as the
+// per-call operations require of a call table's name.
+constexpr const char* kLiveTable = "OfflineCallInfo_0Live";
 constexpr int kMessageDays = 120;      // the call-center log covers the last four months
 constexpr int kAlertWindowDays = 7;    // the dashboard compares the last 7 days with the 7 before
 constexpr std::size_t kDistinctRecordings = 240;
