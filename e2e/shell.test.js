@@ -351,7 +351,8 @@ test('toFarsiNum, translateCallType and t give the texts of the shared table', a
 
 test('applyLang writes the calls form labels, placeholders, buttons, options and headings, keeping sort icons', async () => {
   const { context, page } = await signedInPage();
-  await page.goto('/');
+  // A page without the calls form, so the form built here is the only one.
+  await page.goto('/dashboard');
   const result = await page.evaluate(() => {
     const ids = ['phone', 'date_from', 'date_to', 'from', 'to', 'type', 'server', 'min_duration', 'max_duration'];
     const form = document.createElement('form');
