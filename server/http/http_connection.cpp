@@ -20,6 +20,9 @@ namespace {
 // the file's size.
 constexpr std::size_t kFileChunkSize = 128 * 1024;
 
+// How long a refused request's remaining bytes are read and dropped before the connection closes.
+constexpr std::chrono::seconds kLingerTime{5};
+
 void fail(beast::error_code ec, const char* what) {
     if (ec == net::error::operation_aborted || ec == beast::error::timeout || ec == net::error::eof ||
         ec == net::error::connection_reset || ec == net::error::broken_pipe || ec == bhttp::error::end_of_stream) {
@@ -204,6 +207,7 @@ void HttpConnection::onChunkRead(std::size_t bytes, bool failed) {
 
 void HttpConnection::answerAndClose(unsigned status, const char* text) {
     keepAlive_ = false;
+    lingerOnClose_ = true;
     auto res = std::make_shared<web::Response>();
     res->text(static_cast<int>(status), text);
     doWrite(res);
@@ -212,7 +216,24 @@ void HttpConnection::answerAndClose(unsigned status, const char* text) {
 void HttpConnection::doClose() {
     beast::error_code ec;
     stream_.socket().shutdown(net::ip::tcp::socket::shutdown_send, ec);
+    if (lingerOnClose_ && !ec) {
+        // The client may still be sending the request we refused. Closing with its bytes unread
+        // would reset the connection and could destroy the answer before the client reads it,
+        // so the rest is read and dropped for a while first.
+        lingerOnClose_ = false;
+        stream_.expires_after(kLingerTime);
+        return doDrain();
+    }
     stream_.close();
+}
+
+void HttpConnection::doDrain() {
+    chunk_.resize(kFileChunkSize);
+    stream_.async_read_some(net::buffer(chunk_.data(), chunk_.size()),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                if (ec) return self->stream_.close();
+                                self->doDrain();
+                            });
 }
 
 }  // namespace vakor::http

@@ -36,6 +36,7 @@ private:
     void doReadChunk();
     void onChunkRead(std::size_t bytes, bool failed);
     void doClose();
+    void doDrain();
     void answerAndClose(unsigned status, const char* text);
 
     boost::beast::tcp_stream stream_;
@@ -50,6 +51,7 @@ private:
     unsigned version_ = 11;
     bool keepAlive_ = false;
     bool firstRequest_ = true;
+    bool lingerOnClose_ = false;  // drain what the client still sends before closing
 
     // The file slice being streamed, if any.
     std::optional<OpenFile> file_;

@@ -216,9 +216,15 @@ HttpResponse HttpClient::exchange(const std::string& bytes, bool expectBody) {
     if (::connect(socket.fd(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         return failed(systemError("connect"));
     }
+    // Like a browser, a refused upload still has its answer read: the server may answer and
+    // close before the whole request is sent.
+    std::string sendFailure;
     for (std::size_t sent = 0; sent < bytes.size();) {
         ssize_t n = ::send(socket.fd(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) return failed(systemError("send"));
+        if (n <= 0) {
+            sendFailure = systemError("send");
+            break;
+        }
         sent += static_cast<std::size_t>(n);
     }
 
@@ -227,6 +233,7 @@ HttpResponse HttpClient::exchange(const std::string& bytes, bool expectBody) {
     for (std::size_t at = 0; headEnd == std::string::npos;) {
         std::size_t end = reader.lineEnd(at);
         if (end == std::string::npos) {
+            if (!sendFailure.empty()) return failed(sendFailure);
             return failed("connection closed before the answer's headers" +
                           (reader.failure().empty() ? "" : " (" + reader.failure() + ")"));
         }
