@@ -65,7 +65,7 @@ nlohmann::ordered_json callsJson(const std::vector<CallRecord>& calls) {
 }
 
 void answerCount(AppContext& app, const SearchFilters& filters, web::Response& res) {
-    auto total = buildCountQuery(*app.db, filters);
+    auto total = buildCountQuery(*app.db, filters, &processSearchTotals());
     if (!total) {
         logWrite(LogLevel::Error, "SEARCH_COUNT_ERROR | %s", total.error().message.c_str());
         res.jsonError(500, total.error().message);
@@ -79,7 +79,7 @@ void answerCount(AppContext& app, const SearchFilters& filters, web::Response& r
 
 void answerPage(AppContext& app, const SearchFilters& filters, std::int64_t page, std::int64_t perPage,
                 web::Response& res) {
-    auto result = searchTables(*app.db, page, perPage, filters);
+    auto result = searchTables(*app.db, page, perPage, filters, processChannelNames(), &processSearchTotals());
     if (!result) {
         logWrite(LogLevel::Error, "SEARCH_ERROR | %s", result.error().message.c_str());
         res.jsonError(500, result.error().message);

@@ -1,7 +1,11 @@
 #include "calls/call_search.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "calls/call_tables.h"
 #include "calls/channel_names.h"
+#include "calls/search_totals.h"
 #include "server/db/value_helpers.h"
 
 namespace vakor::calls {
@@ -19,33 +23,86 @@ std::vector<CallRecord> scanCallRows(db::Execer& db, const db::Rows& rows, Chann
     return calls;
 }
 
-Result<SearchPage> searchTables(db::Execer& db, std::int64_t page, std::int64_t perPage, const SearchFilters& filters,
-                                ChannelNameCache& names) {
-    auto discovered = discoverTables(db);
-    if (!discovered) return wrap("discover tables", discovered.error());
-    auto tables = searchableTables(*discovered);
-    if (tables.empty()) return SearchPage{};
+namespace {
 
-    Statement statement = buildSearchStatement(tables, filters, page, perPage);
+Result<SearchPage> runPageStatement(db::Execer& db, const Statement& statement, ChannelNameCache& names) {
     auto rows = db.query(statement.sql, statement.params);
     if (!rows) return wrap("search query", rows.error());
-
     SearchPage result;
     result.calls = scanCallRows(db, *rows, names, &result.total);
     return result;
 }
 
-Result<std::int64_t> buildCountQuery(db::Execer& db, const SearchFilters& filters) {
+// A start that the first `rank` calls of a search by date reach: the `rank`-th matching start of
+// the table that reaches the shortest way back (or forward). That table alone holds `rank` rows
+// inside the limit, so unless it stores calls twice the limit holds at least `rank` calls. None
+// when no table has that many matching rows.
+Result<std::optional<StartLimit>> startLimitFor(db::Execer& db, const std::vector<std::string>& tables,
+                                                const SearchFilters& filters, bool newestFirst, std::int64_t rank) {
+    std::optional<std::int64_t> cut;
+    for (const auto& table : tables) {
+        Statement statement = buildStartRankStatement(table, filters, newestFirst, rank);
+        auto rows = db.query(statement.sql, statement.params);
+        if (!rows) return wrap("start rank", rows.error());
+        if (rows->rows.empty() || db::isNull(rows->rows.front()[0])) continue;
+        std::int64_t start = db::toInt(rows->rows.front()[0]);
+        if (!cut || (newestFirst ? start > *cut : start < *cut)) cut = start;
+    }
+    if (!cut) return std::optional<StartLimit>{};
+    return std::optional<StartLimit>{
+        StartLimit{newestFirst ? StartLimit::Side::AtOrAfter : StartLimit::Side::AtOrBefore, *cut}};
+}
+
+Result<std::int64_t> searchTotal(db::Execer& db, const std::vector<std::string>& tables, const SearchFilters& filters,
+                                 SearchTotalCache* totals) {
+    return totals ? totals->total(db, tables, filters) : countSearchCalls(db, tables, filters);
+}
+
+}  // namespace
+
+// A search by start time reads only the calls its page can reach: every stored row of a call
+// shares its start, so a start limit drops or keeps whole calls, and the calls inside the limit
+// come first in the full order. If the limit holds at least as many calls as the page needs, the
+// page is the same as without it; if not, the search runs without it.
+Result<SearchPage> searchTables(db::Execer& db, std::int64_t page, std::int64_t perPage, const SearchFilters& filters,
+                                ChannelNameCache& names, SearchTotalCache* totals) {
+    auto discovered = discoverTables(db);
+    if (!discovered) return wrap("discover tables", discovered.error());
+    auto tables = searchableTables(*discovered);
+    if (tables.empty()) return SearchPage{};
+
+    SortClause sort = getSortClause(filters);
+    if (perPage <= 0 || sort.column != "CallDateTime") {
+        return runPageStatement(db, buildSearchStatement(tables, filters, page, perPage), names);
+    }
+
+    auto total = searchTotal(db, tables, filters, totals);
+    if (!total) return wrap("count query", total.error());
+    if (perPage * (page - 1) >= *total) return SearchPage{};  // past the last call: total 0, as the page says
+    std::int64_t reach = std::min(page * perPage, *total);
+
+    auto limit = startLimitFor(db, tables, filters, sort.direction == "desc", reach);
+    if (!limit) return limit.error();
+    if (*limit) {
+        auto limited = runPageStatement(db, buildSearchStatement(tables, filters, page, perPage, *limit), names);
+        if (!limited) return limited;
+        if (limited->total >= reach) {
+            limited->total = *total;
+            return limited;
+        }
+    }
+    return runPageStatement(db, buildSearchStatement(tables, filters, page, perPage), names);
+}
+
+Result<std::int64_t> buildCountQuery(db::Execer& db, const SearchFilters& filters, SearchTotalCache* totals) {
     auto discovered = discoverTables(db);
     if (!discovered) return wrap("discover tables", discovered.error());
     auto tables = searchableTables(*discovered);
     if (tables.empty()) return std::int64_t{0};
 
-    Statement statement = buildCountStatement(tables, filters);
-    auto row = db.queryRow(statement.sql, statement.params);
-    if (!row) return wrap("count query", row.error());
-    if (row->values.empty()) return Error{"count query: no value"};
-    return db::toInt(row->values[0]);
+    auto total = searchTotal(db, tables, filters, totals);
+    if (!total) return wrap("count query", total.error());
+    return *total;
 }
 
 }  // namespace vakor::calls

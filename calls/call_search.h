@@ -7,6 +7,7 @@
 #include "calls/call_record.h"
 #include "calls/channel_names.h"
 #include "calls/search_query.h"
+#include "calls/search_totals.h"
 #include "server/core/result.h"
 #include "server/db/database.h"
 
@@ -20,12 +21,14 @@ struct SearchPage {
 
 // One page (from 1) of the deduplicated calls of every call table; every matching call when
 // perPage is not positive. Rows that do not scan are skipped. Channel names come from `names`,
-// the process-wide cache unless a test gives its own.
+// the process-wide cache unless a test gives its own. Totals of searches by start time come from
+// `totals` when given, else they are counted afresh. The calls and the total are those of the
+// page statement run alone.
 Result<SearchPage> searchTables(db::Execer& db, std::int64_t page, std::int64_t perPage, const SearchFilters& filters,
-                                ChannelNameCache& names = processChannelNames());
+                                ChannelNameCache& names = processChannelNames(), SearchTotalCache* totals = nullptr);
 
 // The number of calls the search's deduplication keeps, without rows.
-Result<std::int64_t> buildCountQuery(db::Execer& db, const SearchFilters& filters);
+Result<std::int64_t> buildCountQuery(db::Execer& db, const SearchFilters& filters, SearchTotalCache* totals = nullptr);
 
 // Reads every row of a call listing, skipping the ones that do not scan; the last TotalCnt seen
 // goes into `total` when given.

@@ -88,14 +88,45 @@ private:
     std::vector<std::string> conditions_;
 };
 
-std::string unionOfTables(const std::vector<std::string>& tables, const std::string& where) {
+constexpr std::string_view kStartColumn = "GregorianStartSaveDateTime";
+
+WhereClause whereWithin(const SearchFilters& filters, std::optional<StartLimit> limit) {
+    WhereClause where = buildWhereParams(filters);
+    if (!limit) return where;
+    where.params.emplace_back(limit->start);
+    std::string column(kStartColumn);
+    std::string value = "@p" + std::to_string(where.params.size());
+    std::string condition;
+    switch (limit->side) {
+        case StartLimit::Side::AtOrAfter: condition = column + " >= " + value; break;
+        case StartLimit::Side::AtOrBefore: condition = column + " <= " + value; break;
+        case StartLimit::Side::After: condition = column + " > " + value; break;
+        case StartLimit::Side::NotAfter: condition = "(" + column + " <= " + value + " OR " + column + " IS NULL)"; break;
+    }
+    where.text += (where.text.empty() ? "WHERE " : " AND ") + condition;
+    return where;
+}
+
+std::string unionOf(const std::vector<std::string>& tables, const std::string& where,
+                    std::string (*select)(std::string_view table)) {
     std::string sql;
     for (const auto& table : tables) {
         if (!sql.empty()) sql += " UNION ALL ";
-        sql += callRowSelect(table);
+        sql += select(table);
         if (!where.empty()) sql += " " + where;
     }
     return sql;
+}
+
+std::string unionOfTables(const std::vector<std::string>& tables, const std::string& where) {
+    return unionOf(tables, where, callRowSelect);
+}
+
+// The deduplication key of a call as stored: start digits, dialled and calling number.
+std::string callKeySelect(std::string_view table) {
+    return "SELECT " + std::string(kStartColumn) +
+           " AS StartKey, ISNULL(CallNumbers, '') AS DialedNumber, ISNULL(CallerID, '') AS CallerID FROM [" +
+           std::string(table) + "]";
 }
 
 // The sort column, then the rest of the deduplication key in the same direction: every kept row
@@ -189,13 +220,15 @@ std::vector<std::string> searchableTables(const std::vector<std::string>& discov
 }
 
 Statement buildSearchStatement(const std::vector<std::string>& tables, const SearchFilters& filters,
-                               std::int64_t page, std::int64_t perPage) {
-    WhereClause where = buildWhereParams(filters);
+                               std::int64_t page, std::int64_t perPage, std::optional<StartLimit> limit) {
+    WhereClause where = whereWithin(filters, limit);
     SortClause sort = getSortClause(filters);
     Statement statement;
+    // The call id settles which of a call's rows in one table is kept, so that the same call
+    // looks the same on every page and in every way of reaching it.
     statement.sql = "WITH Combined AS (" + unionOfTables(tables, where.text) +
                     "), Deduped AS (SELECT c.*, ROW_NUMBER() OVER (PARTITION BY c.CallDateTime, c.DialedNumber, "
-                    "c.CallerID ORDER BY c.tbl) AS rn FROM Combined c) "
+                    "c.CallerID ORDER BY c.tbl, c.CallID) AS rn FROM Combined c) "
                     "SELECT COUNT(*) OVER () AS TotalCnt, d.* FROM Deduped d WHERE d.rn = 1 ORDER BY " +
                     orderBy(sort);
     statement.params = std::move(where.params);
@@ -214,6 +247,35 @@ Statement buildCountStatement(const std::vector<std::string>& tables, const Sear
     return {"WITH Combined AS (" + unionOfTables(tables, where.text) +
                 ") SELECT COUNT(*) FROM (SELECT DISTINCT CallDateTime, DialedNumber, CallerID FROM Combined) d",
             std::move(where.params)};
+}
+
+Statement buildKeyCountStatement(const std::vector<std::string>& tables, const SearchFilters& filters,
+                                 std::optional<StartLimit> limit) {
+    WhereClause where = whereWithin(filters, limit);
+    return {"WITH Combined AS (" + unionOf(tables, where.text, callKeySelect) +
+                ") SELECT COUNT(*) FROM (SELECT DISTINCT StartKey, DialedNumber, CallerID FROM Combined) d",
+            std::move(where.params)};
+}
+
+Statement buildStartRankStatement(const std::string& table, const SearchFilters& filters, bool newestFirst,
+                                  std::int64_t rank) {
+    WhereClause where = buildWhereParams(filters);
+    std::size_t n = where.params.size();
+    std::string start(kStartColumn);
+    Statement statement{"SELECT " + start + " AS StartKey FROM [" + table + "] " + where.text + " ORDER BY " + start +
+                            (newestFirst ? " DESC" : " ASC") + " OFFSET @p" + std::to_string(n + 1) +
+                            " ROWS FETCH NEXT 1 ROWS ONLY",
+                        std::move(where.params)};
+    statement.params.emplace_back(rank - 1);
+    return statement;
+}
+
+Statement buildTableShapeStatement(const std::string& table, std::int64_t start) {
+    std::string from = " FROM [" + table + "]";
+    std::string column(kStartColumn);
+    return {"SELECT (SELECT COUNT(*)" + from + ") AS AllRows, (SELECT COUNT(*)" + from + " WHERE " + column +
+                " > @p1) AS RecentRows, (SELECT MAX(" + column + ")" + from + ") AS Newest",
+            {db::Param(start)}};
 }
 
 Statement buildLatestStatement(const std::string& table, std::int64_t offset, std::int64_t perPage) {

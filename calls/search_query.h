@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,13 +62,41 @@ struct Statement {
 // (the bare prefix included), in their discovered order.
 std::vector<std::string> searchableTables(const std::vector<std::string>& discovered);
 
+// A limit on the stored start time (yyyyMMddHHmmss) added to every table's conditions. A call's
+// stored rows share its start, so such a limit keeps or drops whole calls and never changes which
+// row of a call is kept.
+struct StartLimit {
+    // NotAfter also takes the rows without a stored start, so that it and After split a table.
+    enum class Side { AtOrAfter, AtOrBefore, After, NotAfter };
+    Side side;
+    std::int64_t start;
+};
+
 // The page statement: the union of the tables' call rows, one row per call (start time, dialled
-// and calling number), the kept row being the one of the table whose name sorts first; the window
-// count as TotalCnt; sorted; paged with OFFSET/FETCH when perPage > 0. `tables` must not be empty.
+// and calling number), the kept row being the one of the table whose name sorts first (then the
+// smallest call id); the window count as TotalCnt; sorted; paged with OFFSET/FETCH when
+// perPage > 0. With a start limit the statement sees only the calls inside it. `tables` must not
+// be empty.
 Statement buildSearchStatement(const std::vector<std::string>& tables, const SearchFilters& filters,
-                               std::int64_t page, std::int64_t perPage);
-// The number of distinct calls the search's deduplication keeps. `tables` must not be empty.
+                               std::int64_t page, std::int64_t perPage,
+                               std::optional<StartLimit> limit = std::nullopt);
+// The number of distinct calls the search's deduplication keeps, as the page statement's window
+// would count them. `tables` must not be empty.
 Statement buildCountStatement(const std::vector<std::string>& tables, const SearchFilters& filters);
+// The same number counted from the stored key columns alone, without building call rows: the
+// stored start is the start time's digits, so its distinct values are the distinct start times.
+// With a start limit, the calls inside it. `tables` must not be empty.
+Statement buildKeyCountStatement(const std::vector<std::string>& tables, const SearchFilters& filters,
+                                 std::optional<StartLimit> limit = std::nullopt);
+
+// The stored start of the table's `rank`-th (from 1) matching row, newest first or oldest first;
+// no row when fewer rows match. The table's start-time index answers it by reading `rank` rows.
+Statement buildStartRankStatement(const std::string& table, const SearchFilters& filters, bool newestFirst,
+                                  std::int64_t rank);
+
+// Columns AllRows (every row of the table) and RecentRows (rows with a stored start after `start`),
+// and Newest (the newest stored start, NULL for an empty table).
+Statement buildTableShapeStatement(const std::string& table, std::int64_t start);
 
 // The newest calls of one table, `perPage + 1` rows from `offset`, so the caller learns whether
 // more exist.

@@ -1,0 +1,204 @@
+// The search as the server runs it (a start limit for searches by date, kept totals) against the
+// page and count statements run alone, on generated calls with same-second calls, calls stored in
+// several tables with different details, calls stored twice in one table, empty numbers, every
+// filter, every sort key and pages from the first to past the last.
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "calls/call_search.h"
+#include "calls/call_tables.h"
+#include "calls/search_totals.h"
+#include "server/db/testing/test_database.h"
+#include "server/db/value_helpers.h"
+
+namespace vakor::calls {
+namespace {
+
+using db::testing::TestDatabase;
+
+const std::vector<std::string> kTables = {"OfflineCallInfo", "OfflineCallInfo_0Live", "OfflineCallInfo_1402",
+                                          "OfflineCallInfo_1403"};
+const char* const kTypes[] = {"Incoming_Call", "Outgoing_Call", "Missed_Call", "Voice_Call"};
+const char* const kDialled[] = {"09121234567", "09127654321", "02188001200", "4412", "", "NULL"};
+const char* const kCallers[] = {"02144556677", "09351200012", "3100", "", "NULL"};
+
+std::string quoted(const std::string& text) { return text == "NULL" ? text : "'" + text + "'"; }
+
+struct GeneratedCall {
+    std::int64_t start;
+    std::string dialled, caller;
+};
+
+// About 1800 rows over six days, most of them within a few seconds of each other's minute.
+void generateCalls(TestDatabase& t) {
+    for (std::size_t i = 1; i < kTables.size(); ++i) ASSERT_TRUE(t.addCallTable(kTables[i]).ok());
+    std::mt19937 random(20240320);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    std::string script = "BEGIN;";
+    int id = 0;
+    auto insert = [&](const std::string& table, const GeneratedCall& call) {
+        char guid[40];
+        std::snprintf(guid, sizeof guid, "00000000-0000-4000-8000-%012d", ++id);
+        script += "INSERT INTO [" + table +
+                  "] (CallID, GregorianStartSaveDateTime, Duration, CallNumbers, CallerID, CallType, CardID, ChannelID, "
+                  "RecordServerID, Played) VALUES ('" + guid + "', " + std::to_string(call.start) + ", " +
+                  std::to_string(pick(600)) + ", " + quoted(call.dialled) + ", " + quoted(call.caller) + ", '" +
+                  kTypes[pick(4)] + "', " + std::to_string(1 + pick(3)) + ", " + std::to_string(1 + pick(8)) + ", " +
+                  std::to_string(1 + pick(3)) + ", 0);";
+    };
+    for (int n = 0; n < 1500; ++n) {
+        int day = pick(6);
+        GeneratedCall call{20240318000000 + day * 1000000 + (8 + pick(10)) * 10000 + pick(4) * 100 + pick(3),
+                           kDialled[pick(6)], kCallers[pick(5)]};
+        // Like yearly tables: the first days in one table, the later ones in another, a few
+        // anywhere; the last two days also in the live table, with their own id and details.
+        std::string home = pick(10) == 0 ? kTables[0] : day < 3 ? kTables[2] : kTables[3];
+        insert(home, call);
+        if (day >= 4 && pick(2) == 0) insert(kTables[1], call);
+        if (pick(100) < 5) insert(kTables[static_cast<std::size_t>(pick(4))], call);
+        if (pick(100) < 3) insert(home, call);
+    }
+    ASSERT_TRUE(t.run(script + "COMMIT;").ok());
+}
+
+std::vector<std::string> searchTablesOf(TestDatabase& t) {
+    auto discovered = discoverTables(t.db());
+    EXPECT_TRUE(discovered.ok());
+    return searchableTables(discovered.ok() ? *discovered : std::vector<std::string>{});
+}
+
+// The page statement run alone, as the reference.
+SearchPage specifiedPage(TestDatabase& t, const SearchFilters& filters, std::int64_t page, std::int64_t perPage,
+                         ChannelNameCache& names) {
+    Statement statement = buildSearchStatement(searchTablesOf(t), filters, page, perPage);
+    auto rows = t.db().query(statement.sql, statement.params);
+    EXPECT_TRUE(rows.ok()) << rows.error().message;
+    SearchPage result;
+    if (rows.ok()) result.calls = scanCallRows(t.db(), *rows, names, &result.total);
+    return result;
+}
+
+std::int64_t specifiedCount(TestDatabase& t, const SearchFilters& filters) {
+    Statement statement = buildCountStatement(searchTablesOf(t), filters);
+    auto row = t.db().queryRow(statement.sql, statement.params);
+    EXPECT_TRUE(row.ok()) << row.error().message;
+    return row.ok() ? db::toInt(row->values[0]) : -1;
+}
+
+std::string dump(const std::vector<CallRecord>& calls) {
+    std::string text;
+    for (const auto& call : calls) text += toJson(call).dump() + "\n";
+    return text;
+}
+
+struct NamedFilters {
+    const char* name;
+    SearchFilters filters;
+};
+
+std::vector<NamedFilters> filterCases() {
+    std::vector<NamedFilters> cases;
+    auto add = [&](const char* name, auto change) {
+        SearchFilters f;
+        change(f);
+        cases.push_back({name, f});
+    };
+    add("none", [](SearchFilters&) {});
+    add("phone", [](SearchFilters& f) { f.phone = "12"; });
+    add("one day", [](SearchFilters& f) { f.dateFrom = f.dateTo = "2024-03-20"; });
+    add("from a day", [](SearchFilters& f) { f.dateFrom = "2024-03-22"; });
+    add("time of day", [](SearchFilters& f) {
+        f.fromTime = "09:00";
+        f.toTime = "11:30";
+    });
+    add("type", [](SearchFilters& f) { f.type = "incoming"; });
+    add("durations", [](SearchFilters& f) {
+        f.minDuration = "100";
+        f.maxDuration = "400";
+    });
+    add("server", [](SearchFilters& f) { f.serverId = "2"; });
+    add("phone and days", [](SearchFilters& f) {
+        f.phone = "0";
+        f.dateFrom = "2024-03-19";
+        f.dateTo = "2024-03-21";
+    });
+    add("nothing matches", [](SearchFilters& f) { f.phone = "no such number"; });
+    return cases;
+}
+
+class FastSearch : public ::testing::Test {
+protected:
+    void SetUp() override { generateCalls(t); }
+
+    // The first pages, one in the middle, the last ones, one past the last, and one page bigger
+    // than the whole answer.
+    void expectSameAsSpecified(const SearchFilters& filters, const std::string& label) {
+        const std::int64_t perPage = 40;
+        std::int64_t total = specifiedCount(t, filters);
+        std::int64_t last = (total + perPage - 1) / perPage;
+        std::set<std::int64_t> pages = {1, 2, 3, last / 2, last - 1, last, last + 1};
+        for (std::int64_t page : pages) {
+            if (page < 1) continue;
+            SearchPage expected = specifiedPage(t, filters, page, perPage, names);
+            auto actual = searchTables(t.db(), page, perPage, filters, names, &totals);
+            ASSERT_TRUE(actual.ok()) << label << ": " << actual.error().message;
+            EXPECT_EQ(actual->total, expected.total) << label << " page " << page;
+            EXPECT_EQ(dump(actual->calls), dump(expected.calls)) << label << " page " << page;
+        }
+        SearchPage whole = specifiedPage(t, filters, 1, total + 10, names);
+        auto actual = searchTables(t.db(), 1, total + 10, filters, names, &totals);
+        ASSERT_TRUE(actual.ok()) << label << ": " << actual.error().message;
+        EXPECT_EQ(dump(actual->calls), dump(whole.calls)) << label << " in one page";
+        EXPECT_EQ(actual->total, whole.total) << label << " in one page";
+    }
+
+    TestDatabase t;
+    ChannelNameCache names;
+    SearchTotalCache totals;
+};
+
+TEST_F(FastSearch, SearchesByStartTimeGiveThePageStatementsCallsAndTotals) {
+    for (const auto& c : filterCases()) {
+        for (const char* sortBy : {"date", "time"}) {
+            for (const char* order : {"desc", "asc"}) {
+                SearchFilters f = c.filters;
+                f.sortBy = sortBy;
+                f.sortOrder = order;
+                expectSameAsSpecified(f, std::string(c.name) + " by " + sortBy + " " + order);
+            }
+        }
+    }
+}
+
+TEST_F(FastSearch, SearchesByEveryOtherColumnGiveThePageStatementsCallsAndTotals) {
+    for (const char* filterName : {"none", "durations"}) {
+        SearchFilters base;
+        for (const auto& c : filterCases()) {
+            if (std::string(c.name) == filterName) base = c.filters;
+        }
+        for (const char* sortBy : {"duration", "dialed", "caller", "type", "card", "channel", "unknown"}) {
+            for (const char* order : {"desc", "asc"}) {
+                SearchFilters f = base;
+                f.sortBy = sortBy;
+                f.sortOrder = order;
+                expectSameAsSpecified(f, std::string(filterName) + " by " + sortBy + " " + order);
+            }
+        }
+    }
+}
+
+TEST_F(FastSearch, CountsAreThoseOfTheCountStatementWithAndWithoutKeptTotals) {
+    for (const auto& c : filterCases()) {
+        std::int64_t expected = specifiedCount(t, c.filters);
+        EXPECT_EQ(*buildCountQuery(t.db(), c.filters), expected) << c.name;
+        EXPECT_EQ(*buildCountQuery(t.db(), c.filters, &totals), expected) << c.name << ", counted";
+        EXPECT_EQ(*buildCountQuery(t.db(), c.filters, &totals), expected) << c.name << ", kept";
+    }
+}
+
+}  // namespace
+}  // namespace vakor::calls

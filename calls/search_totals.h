@@ -1,0 +1,58 @@
+// Totals of call searches. Counting the distinct calls of millions of rows takes seconds, and a
+// search asks for its total on every page, so totals are kept per search. Recorded calls are
+// added, not edited, and new ones start near the newest stored start: a kept total is split at a
+// boundary a day or two before the newest start, the part up to the boundary is kept, and the
+// part after it is counted again every time. The kept part is trusted only while every table
+// still holds the same number of rows up to the boundary, and for a limited time.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "calls/search_query.h"
+#include "server/core/result.h"
+#include "server/db/database.h"
+
+namespace vakor::calls {
+
+inline constexpr std::chrono::minutes kSearchTotalLifetime{10};
+
+// The number of distinct calls a search matches, counted afresh.
+Result<std::int64_t> countSearchCalls(db::Execer& db, const std::vector<std::string>& tables,
+                                      const SearchFilters& filters);
+
+class SearchTotalCache {
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    explicit SearchTotalCache(Clock clock = [] { return std::chrono::steady_clock::now(); });
+
+    // The same number as countSearchCalls.
+    Result<std::int64_t> total(db::Execer& db, const std::vector<std::string>& tables, const SearchFilters& filters);
+
+private:
+    struct Settled {
+        std::int64_t boundary = 0;         // stored start; later calls are counted every time
+        std::vector<std::int64_t> rows;    // each table's rows up to the boundary when counted
+        std::int64_t total = 0;            // distinct matching calls up to the boundary
+        std::chrono::steady_clock::time_point countedAt;
+    };
+
+    Result<std::int64_t> countAndKeep(db::Execer& db, const std::vector<std::string>& tables,
+                                      const SearchFilters& filters, const std::string& key);
+    bool lookup(const std::string& key, Settled& settled);
+
+    Clock clock_;
+    std::mutex mutex_;
+    std::map<std::string, Settled> settled_;
+};
+
+// The cache the server's search handlers share.
+SearchTotalCache& processSearchTotals();
+
+}  // namespace vakor::calls
