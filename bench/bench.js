@@ -115,7 +115,7 @@ async function main() {
     const calls = searchCases(ONE_DAY);
     for (const item of calls) {
       const r = await measureSearch({ url, cookie, benchBin: searchBin, dbFile, item, budgetMs: SEARCH_BUDGET_MS, log });
-      const note = `total ${r.total}${r.same ? '' : ` (DIFFERENT: statement ${r.referenceTotal})`}`;
+      const note = `total ${r.total}${r.same ? '' : ` (DIFFERENT: statement ${r.referenceTotal})`}; first run ${s.ms(r.firstMs)}`;
       add(item.name, s.latency(r.server), s.latency(r.reference), 'specified statement on SQLite', s.ratio(r.server.median, r.reference.median), note);
     }
 

@@ -101,7 +101,8 @@ WhereClause whereWithin(const SearchFilters& filters, std::optional<StartLimit> 
         case StartLimit::Side::AtOrAfter: condition = column + " >= " + value; break;
         case StartLimit::Side::AtOrBefore: condition = column + " <= " + value; break;
         case StartLimit::Side::After: condition = column + " > " + value; break;
-        case StartLimit::Side::NotAfter: condition = "(" + column + " <= " + value + " OR " + column + " IS NULL)"; break;
+        // Counting most of a table reads it in stored order: no index for this condition.
+        case StartLimit::Side::NotAfter: condition = "ISNULL(" + column + ", 0) <= " + value; break;
     }
     where.text += (where.text.empty() ? "WHERE " : " AND ") + condition;
     return where;

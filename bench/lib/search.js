@@ -1,6 +1,7 @@
 // Call search figures: the server's answer time for the first page of 100 (and the count-only
 // form) beside the time of the statement the search specifies, run directly on the same SQLite
 // file by vakor-search-bench. Each figure also checks that both gave the same calls and total.
+// The search's first run is reported apart: it is the one that counts the total.
 'use strict';
 
 const childProcess = require('node:child_process');
@@ -22,8 +23,11 @@ function searchCases(oneDay) {
   ];
 }
 
-// How many timed runs fit the budget, after one untimed run that warms the caches.
+// How many timed runs fit the budget, after one untimed run that warms the caches. A statement
+// slower than the whole budget is timed once more only: at ten million calls one run of the
+// specified statement takes minutes.
 function runsFor(warmupMs, budgetMs) {
+  if (warmupMs > budgetMs) return 1;
   return Math.max(MIN_RUNS, Math.min(MAX_RUNS, Math.floor(budgetMs / Math.max(warmupMs, 1))));
 }
 
@@ -58,6 +62,8 @@ async function measureSearch({ url, cookie, benchBin, dbFile, item, budgetMs, lo
   const sameTotal = last.total === ref.total;
   const sameCalls = item.countOnly || JSON.stringify(last.ids) === JSON.stringify(ref.ids);
   return {
+    // The server's first run counts the total afresh; later runs of the same search reuse it.
+    firstMs: warm.ms,
     server: summary(serverMs),
     reference: summary(ref.ms),
     total: last.total,
