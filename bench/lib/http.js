@@ -6,7 +6,17 @@ const http = require('node:http');
 
 const agent = new http.Agent({ keepAlive: true, maxSockets: 1 });
 
-function request(url, { method = 'GET', headers = {}, body } = {}) {
+// A kept connection that the server closed while this process was busy (a reference statement
+// runs synchronously for minutes) fails on its next use; the request is then sent again once on a
+// new connection.
+function request(url, options = {}) {
+  return requestOnce(url, options).catch((err) => {
+    if (!err.reusedSocket || !['ECONNRESET', 'EPIPE'].includes(err.code)) throw err;
+    return requestOnce(url, options);
+  });
+}
+
+function requestOnce(url, { method = 'GET', headers = {}, body } = {}) {
   return new Promise((resolve, reject) => {
     const payload = body === undefined ? undefined : Buffer.from(typeof body === 'string' ? body : JSON.stringify(body));
     const allHeaders = { ...headers };
@@ -20,7 +30,10 @@ function request(url, { method = 'GET', headers = {}, body } = {}) {
       res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
       res.on('error', reject);
     });
-    req.on('error', reject);
+    req.on('error', (err) => {
+      err.reusedSocket = req.reusedSocket;
+      reject(err);
+    });
     if (payload) req.write(payload);
     req.end();
   });

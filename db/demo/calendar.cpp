@@ -1,50 +1,10 @@
 #include "db/demo/calendar.h"
 
-#include <array>
 #include <ctime>
 
+#include "calls/jalali.h"
+
 namespace vakor::demo {
-namespace {
-
-// Truncating division and its remainder, as the published algorithm uses them.
-std::int64_t div(std::int64_t a, std::int64_t b) { return a / b; }
-std::int64_t mod(std::int64_t a, std::int64_t b) { return a - a / b * b; }
-
-constexpr std::array<std::int64_t, 20> kBreaks = {-61,  9,    38,   199,  426,  686,  756,  818,  1111, 1181,
-                                                  1210, 1635, 2060, 2097, 2192, 2262, 2324, 2394, 2456, 3178};
-
-struct JalaliYear {
-    int leap;
-    std::int64_t march;  // the day of March on which the Jalali year begins
-};
-
-JalaliYear jalCal(std::int64_t jy) {
-    std::int64_t gy = jy + 621, leapJ = -14, jp = kBreaks[0], jump = 0;
-    for (std::size_t i = 1; i < kBreaks.size(); ++i) {
-        std::int64_t jm = kBreaks[i];
-        jump = jm - jp;
-        if (jy < jm) break;
-        leapJ = leapJ + div(jump, 33) * 8 + div(mod(jump, 33), 4);
-        jp = jm;
-    }
-    std::int64_t n = jy - jp;
-    leapJ = leapJ + div(n, 33) * 8 + div(mod(n, 33) + 3, 4);
-    if (mod(jump, 33) == 4 && jump - n == 4) leapJ += 1;
-    std::int64_t leapG = div(gy, 4) - div((div(gy, 100) + 1) * 3, 4) - 150;
-    std::int64_t march = 20 + leapJ - leapG;
-    if (jump - n < 6) n = n - jump + div(jump + 4, 33) * 33;
-    std::int64_t leap = mod(mod(n + 1, 33) - 1, 4);
-    if (leap == -1) leap = 4;
-    return JalaliYear{static_cast<int>(leap), march};
-}
-
-// Julian day number of a Gregorian date.
-std::int64_t g2d(std::int64_t gy, std::int64_t gm, std::int64_t gd) {
-    std::int64_t d = div((gy + div(gm - 8, 6) + 100100) * 1461, 4) + div(153 * mod(gm + 9, 12) + 2, 5) + gd - 34840408;
-    return d - div(div(gy + 100100 + div(gm - 8, 6), 100) * 3, 4) + 752;
-}
-
-}  // namespace
 
 std::int64_t daysFromCivil(CivilDate date) {
     std::int64_t y = date.year - (date.month <= 2 ? 1 : 0);
@@ -75,20 +35,8 @@ int iranianWeekday(std::int64_t days) {
 }
 
 JalaliDate toJalali(CivilDate date) {
-    std::int64_t jdn = g2d(date.year, date.month, date.day);
-    std::int64_t jy = date.year - 621;
-    JalaliYear year = jalCal(jy);
-    std::int64_t k = jdn - g2d(date.year, 3, year.march);
-    if (k >= 0) {
-        if (k <= 185) return JalaliDate{static_cast<int>(jy), static_cast<int>(1 + div(k, 31)), static_cast<int>(mod(k, 31) + 1)};
-        k -= 186;
-    } else {
-        // The year before: 179 days from 1 Mehr, one more when that year was a leap year.
-        jy -= 1;
-        k += 179;
-        if (year.leap == 1) k += 1;
-    }
-    return JalaliDate{static_cast<int>(jy), static_cast<int>(7 + div(k, 30)), static_cast<int>(mod(k, 30) + 1)};
+    calls::JalaliDate jalali = calls::toJalali(date.year, date.month, date.day);
+    return JalaliDate{static_cast<int>(jalali.year), static_cast<int>(jalali.month), static_cast<int>(jalali.day)};
 }
 
 std::optional<CivilDate> parseIsoDate(std::string_view text) {

@@ -23,7 +23,7 @@ CivilDate civilFromDays(std::int64_t days);
 // 0 = Saturday ... 6 = Friday, the Iranian week.
 int iranianWeekday(std::int64_t days);
 
-// Borkowski's algorithm, as the jalaali-js library implements it.
+// The conversion the call listings use, so the demo's table and folder names agree with them.
 JalaliDate toJalali(CivilDate date);
 
 // "YYYY-MM-DD" with a real calendar date.
