@@ -1,6 +1,7 @@
 #include "server/db/sqlite/sql_rewriter.h"
 
 #include <array>
+#include <cctype>
 #include <mutex>
 #include <set>
 #include <shared_mutex>
@@ -58,18 +59,75 @@ std::string unquoteName(std::string_view text) {
     return std::string(text);
 }
 
+// Whether two characters side by side could be read as one token, or as the start of a comment
+// or a literal ('-' '-', '/' '*', '\'' '\'', N '\'', 1 '.', '<' '>', '?' 1, ...), by this lexer or by the
+// engine's, which knows more operators. Only white space and the punctuation that never begins
+// or continues a longer token keep two pieces apart for certain.
+bool mayRunTogether(char before, char after) {
+    auto standsApart = [](unsigned char c) { return std::isspace(c) || c == '(' || c == ')' || c == ',' || c == ';'; };
+    return !standsApart(static_cast<unsigned char>(before)) && !standsApart(static_cast<unsigned char>(after));
+}
+
+// Statement text assembled from the input's tokens. Tokens that stay side by side were apart in
+// the input already; where tokens were left out or replaced, the pieces meeting there get a
+// space if they could otherwise run together ("1 -OUTPUT INSERTED.a--c" must not give the
+// comment "---c", nor "1/[dbo].*2" an opening "/*").
+class SqlText {
+public:
+    // A token taken over from the input, as the engine reads it: parameters made positional, and
+    // N'...' without its N.
+    void copy(const Token& token) {
+        if (token.kind == TokenKind::Parameter) {
+            append("?" + std::to_string(sql::parameterNumber(token)));
+        } else if (sql::isUnicodeString(token)) {
+            // Without the N it is a plain literal, which would continue one just before it
+            // ('a'N'b' is two literals, 'a''b' one).
+            if (endsWith(text_, "'")) text_ += ' ';
+            append(token.text.substr(1));
+        } else {
+            append(token.text);
+        }
+    }
+
+    // Text standing in for input tokens; what follows it is no input neighbour of it either.
+    void insert(std::string_view text) {
+        leaveOut();
+        append(text);
+        leaveOut();
+    }
+
+    // Input tokens are left out here.
+    void leaveOut() { joint_ = true; }
+
+    const std::string& text() const { return text_; }
+    std::string take() { return std::move(text_); }
+
+private:
+    void append(std::string_view piece) {
+        if (joint_ && !piece.empty() && !text_.empty() && mayRunTogether(text_.back(), piece.front())) text_ += ' ';
+        joint_ = false;
+        text_ += piece;
+    }
+
+    std::string text_;
+    bool joint_ = false;
+};
+
 class Rewriter {
 public:
     explicit Rewriter(const std::vector<Token>& tokens) : t_(tokens) {}
 
     Result<RewrittenSql> run() {
         for (std::size_t i = 0; i < t_.size(); ++i) {
-            if (skip_.count(i)) continue;
-            Status status = step(i);
-            if (!status) return status.error();
+            if (!skip_.count(i)) {
+                Status status = step(i);
+                if (!status) return status.error();
+            }
+            // Checked after the step too: a step may leave out the token it stands on.
+            if (skip_.count(i)) out_.leaveOut();
         }
         endStatement();
-        return RewrittenSql{std::move(out_), std::move(dateTimeColumns_)};
+        return RewrittenSql{out_.take(), std::move(dateTimeColumns_)};
     }
 
 private:
@@ -119,22 +177,9 @@ private:
     // The text of tokens [from, to] with parameters made positional: for the small expressions
     // of TOP, OFFSET and FETCH.
     std::string render(std::size_t from, std::size_t to) const {
-        std::string text;
-        for (std::size_t j = from; j <= to && j < t_.size(); ++j) appendToken(text, t_[j]);
-        return text;
-    }
-
-    // Appends a token as the engine reads it. N'...' loses its N, and a space keeps it apart from
-    // a quote just before it, which it would otherwise continue ('a'N'b' is two literals, 'a''b' one).
-    static void appendToken(std::string& to, const Token& token) {
-        if (token.kind == TokenKind::Parameter) {
-            to += "?" + std::to_string(sql::parameterNumber(token));
-        } else if (sql::isUnicodeString(token)) {
-            if (endsWith(to, "'")) to += ' ';
-            to += token.text.substr(1);
-        } else {
-            to += token.text;
-        }
+        SqlText text;
+        for (std::size_t j = from; j <= to && j < t_.size(); ++j) text.copy(t_[j]);
+        return text.take();
     }
 
     Status step(std::size_t i) {
@@ -142,24 +187,24 @@ private:
         switch (token.kind) {
             case TokenKind::Space:
             case TokenKind::Number:
-                out_ += token.text;
+                out_.copy(token);
                 return {};
             case TokenKind::Comment:
-                out_ += token.text;
+                out_.copy(token);
                 // A line comment that ends the text gets its line end, so that an appended LIMIT
                 // or RETURNING starts on a line of its own instead of inside the comment.
-                if (startsWith(token.text, "--") && i + 1 == t_.size()) out_ += '\n';
+                if (startsWith(token.text, "--") && i + 1 == t_.size()) out_.insert("\n");
                 return {};
             case TokenKind::QuotedName:
                 if (iequals(token.text, "[dbo]") && isSymbol(next(i), ".")) {
                     skipRange(i, next(i));
                     return {};
                 }
-                out_ += token.text;
+                out_.copy(token);
                 return {};
             case TokenKind::String:
             case TokenKind::Parameter:
-                appendToken(out_, token);
+                out_.copy(token);
                 return {};
             case TokenKind::Variable:
                 return unsupported("variable " + std::string(token.text));
@@ -188,7 +233,7 @@ private:
         } else if (text == "::") {
             return unsupported("'::'");
         }
-        out_ += text;
+        out_.copy(t_[i]);
         return {};
     }
 
@@ -214,7 +259,7 @@ private:
         if (sql::isWord(token, "OFFSET")) return offset(i);
         if (sql::isWord(token, "OUTPUT")) return output(i);
         if (sql::isWord(token, "ISNULL") && isSymbol(after, "(")) {
-            out_ += "IFNULL";
+            out_.insert("IFNULL");
             return {};
         }
         if (sql::isWord(token, "CAST") && isSymbol(after, "(")) return cast(i);
@@ -227,7 +272,7 @@ private:
             return unsupported(std::string(token.text) + "()");
         }
         if (isAnyWord(token, kUnsupportedKeywords)) return unsupported(token.text);
-        out_ += token.text;
+        out_.copy(token);
         return {};
     }
 
@@ -238,7 +283,7 @@ private:
         if (!isWordAt(name, "TABLES") && !(t_[name].kind == TokenKind::QuotedName && iequals(t_[name].text, "[TABLES]"))) {
             return unsupported("INFORMATION_SCHEMA." + std::string(t_[name].text));
         }
-        out_ += kInformationSchemaTablesView;
+        out_.insert(kInformationSchemaTablesView);
         skipRange(i, name);
         return {};
     }
@@ -246,7 +291,7 @@ private:
     // SELECT [DISTINCT | ALL] TOP n | TOP (expr): the count moves to a LIMIT at the end of this
     // SELECT, at the same parenthesis depth.
     Status select(std::size_t i) {
-        out_ += t_[i].text;
+        out_.copy(t_[i]);
         std::size_t top = next(i);
         if (isWordAt(top, "DISTINCT") || isWordAt(top, "ALL")) top = next(top);
         if (!isWordAt(top, "TOP")) return {};
@@ -274,7 +319,7 @@ private:
         std::size_t offsetFrom = next(i);
         std::size_t rows = expressionEnd(offsetFrom);
         if (rows >= t_.size() || !(isWordAt(rows, "ROWS") || isWordAt(rows, "ROW"))) {
-            out_ += t_[i].text;
+            out_.copy(t_[i]);
             return {};
         }
         std::string offsetText = render(offsetFrom, previous(rows));
@@ -292,7 +337,7 @@ private:
             limitText = render(countFrom, previous(countRows));
             last = next(countRows);
         }
-        out_ += "LIMIT " + limitText + " OFFSET " + offsetText;
+        out_.insert("LIMIT " + limitText + " OFFSET " + offsetText);
         skipRange(i, last);
         return {};
     }
@@ -318,28 +363,32 @@ private:
         std::size_t first = next(i);
         if (!isWordAt(first, "INSERTED")) {
             if (isWordAt(first, "DELETED")) return unsupported("OUTPUT DELETED");
-            out_ += t_[i].text;
+            out_.copy(t_[i]);
             return {};
         }
         static constexpr std::array kClauseEnds = {"VALUES", "SELECT", "DEFAULT", "WHERE", "FROM", "WITH"};
         std::size_t end = first;
-        std::string list;
+        SqlText list;
         for (std::size_t j = first; j < t_.size(); ++j) {
             if (isSymbol(j, ";") || isSymbol(j, "(") || isSymbol(j, ")")) break;
             if (isWordAt(j, "INTO")) return unsupported("OUTPUT ... INTO");
             if (isWordAt(j, "DELETED")) return unsupported("OUTPUT DELETED");
             if (isAnyWord(t_[j], kClauseEnds)) break;
-            // Comments stay behind: one carried into RETURNING would swallow what follows it.
-            if (t_[j].kind == TokenKind::Comment) continue;
+            // No comment is carried into RETURNING: a line comment there would swallow what follows it.
+            if (t_[j].kind == TokenKind::Comment) {
+                list.leaveOut();
+                continue;
+            }
             if (isWordAt(j, "INSERTED") && isSymbol(next(j), ".")) {
                 j = next(j);
                 end = j;
+                list.leaveOut();
                 continue;
             }
             if (significant(j)) end = j;
-            appendToken(list, t_[j]);
+            list.copy(t_[j]);
         }
-        returning_ = " RETURNING " + std::string(trim(list));
+        returning_ = " RETURNING " + std::string(trim(list.text()));
         skipRange(i, end);
         return {};
     }
@@ -364,10 +413,10 @@ private:
         }
         if (isAnyWord(t_[type], kUnsupportedCastTypes)) return unsupported("CAST(... AS " + std::string(t_[type].text) + ")");
         if (!isAnyWord(t_[type], kDateTimeTypes)) {
-            out_ += t_[i].text;
+            out_.copy(t_[i]);
             return {};
         }
-        out_ += kDateTime2Function;
+        out_.insert(kDateTime2Function);
         skipRange(previous(as) + 1, close - 1);
         std::size_t aliasAs = next(close);
         std::size_t alias = next(aliasAs);
@@ -381,7 +430,7 @@ private:
     void closeLimits(int depth) {
         for (auto it = limits_.begin(); it != limits_.end();) {
             if (it->depth == depth) {
-                out_ += it->text;
+                out_.insert(it->text);
                 it = limits_.erase(it);
             } else {
                 ++it;
@@ -391,12 +440,12 @@ private:
 
     void endStatement() {
         closeLimits(0);
-        out_ += returning_;
+        out_.insert(returning_);
         returning_.clear();
     }
 
     const std::vector<Token>& t_;
-    std::string out_;
+    SqlText out_;
     std::set<std::size_t> skip_;
     std::vector<PendingLimit> limits_;
     std::string returning_;
@@ -412,6 +461,9 @@ struct MemoEntry {
 }  // namespace
 
 Result<RewrittenSql> rewriteForSqlite(std::string_view sqlServerText) {
+    // The engine reads a statement only up to its first NUL byte, so the rest would be dropped
+    // unseen ("DELETE FROM t\0 WHERE ..." would empty the table).
+    if (sqlServerText.find('\0') != std::string_view::npos) return Error{"embedded engine: NUL byte in the statement"};
     auto tokens = sql::tokenize(sqlServerText);
     if (!tokens) return wrap("embedded engine", tokens.error());
     return Rewriter(*tokens).run();

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
 #include <vector>
 
 namespace vakor::db::sqlite {
 namespace {
+
+using namespace std::string_view_literals;
 
 struct Case {
     const char* input;
@@ -66,6 +69,28 @@ TEST(SqlRewriter, AppendedClausesNeverLandInsideALineComment) {
     }
 }
 
+TEST(SqlRewriter, TokensMeetingWhereTextWasLeftOutDoNotRunTogether) {
+    const std::vector<Case> cases = {
+        // The '-' before a removed OUTPUT clause would turn the line comment after it into another
+        // one; the comment runs to the line end, past the carriage return.
+        {"UPDATE t SET a = 1 -OUTPUT INSERTED.a---\r", "UPDATE t SET a = 1 - ---\r\n RETURNING a"},
+        {"UPDATE t SET a = 1 -OUTPUT INSERTED.a---\r\nWHERE id = 2", "UPDATE t SET a = 1 - ---\r\nWHERE id = 2 RETURNING a"},
+        // '/' and '*' on either side of a removed schema would open a block comment.
+        {"SELECT 1/[dbo].*2", "SELECT 1/ *2"},
+        // Two literals would become one with a quote inside.
+        {"SELECT 'a'[dbo].'b'", "SELECT 'a' 'b'"},
+        // A comment dropped from the RETURNING list leaves two '-' that must not start a comment.
+        {"INSERT INTO t (a) OUTPUT INSERTED.a-/*x*/-1 VALUES (1)", "INSERT INTO t (a)  VALUES (1) RETURNING a- -1"},
+        // Replacement text gets the same care as removed text.
+        {"SELECT 1-ISNULL(a, 0) FROM t", "SELECT 1- IFNULL(a, 0) FROM t"},
+    };
+    for (const auto& c : cases) {
+        auto rewritten = rewriteForSqlite(c.input);
+        ASSERT_TRUE(rewritten) << c.input << ": " << rewritten.error().message;
+        EXPECT_EQ(rewritten->sql, c.expected) << c.input;
+    }
+}
+
 TEST(SqlRewriter, AUnicodeLiteralRightAfterAnotherDoesNotMergeWithIt) {
     auto rewritten = rewriteForSqlite("SELECT 'a'N'b', [dbo].N'c' FROM t WHERE x = 'd'N'e'");
     ASSERT_TRUE(rewritten) << rewritten.error().message;
@@ -82,7 +107,7 @@ TEST(SqlRewriter, RemembersDateTimeAliases) {
 
 TEST(SqlRewriter, RefusesUnknownSqlServerFormsByName) {
     struct Refusal {
-        const char* input;
+        std::string_view input;
         const char* named;
     };
     const std::vector<Refusal> refusals = {
@@ -108,6 +133,9 @@ TEST(SqlRewriter, RefusesUnknownSqlServerFormsByName) {
         {"MERGE INTO t USING u ON t.a = u.a", "MERGE"},
         {"SELECT CURRENT_TIMESTAMP", "CURRENT_TIMESTAMP"},
         {"SELECT 'unterminated", "unterminated string literal"},
+        // The engine would stop reading at the NUL and delete every row.
+        {"DELETE FROM t\0 WHERE id = 1"sv, "NUL byte"},
+        {"SELECT a FROM t -- \0\nWHERE id = 1"sv, "NUL byte"},
     };
     for (const auto& r : refusals) {
         auto rewritten = rewriteForSqlite(r.input);
