@@ -94,13 +94,20 @@ nlohmann::ordered_json toJson(const CallRecord& call) {
     return json;
 }
 
+std::string startTimeExpression(std::string_view column) {
+    // The stored start is the number yyyyMMddHHmmss; its digits become YYYY-MM-DD HH:MM:SS and
+    // then a date-time value.
+    const std::string digits = "SUBSTRING(CAST(" + std::string(column) + " AS VARCHAR(20)), ";
+    return "CAST(CONCAT(" + digits + "1, 4), '-', " + digits + "5, 2), '-', " + digits + "7, 2), ' ', " + digits +
+           "9, 2), ':', " + digits + "11, 2), ':', " + digits + "13, 2)) AS DATETIME2)";
+}
+
 std::string callRowSelect(std::string_view table) {
-    // GregorianStartSaveDateTime is the number yyyyMMddHHmmss; its digits become
-    // YYYY-MM-DD HH:MM:SS and then a date-time value.
-    static const std::string kDigits = "SUBSTRING(CAST(GregorianStartSaveDateTime AS VARCHAR(20)), ";
-    std::string sql = "SELECT " + quoteLiteral(table) + " AS tbl, CAST(CONCAT(";
-    sql += kDigits + "1, 4), '-', " + kDigits + "5, 2), '-', " + kDigits + "7, 2), ' ', ";
-    sql += kDigits + "9, 2), ':', " + kDigits + "11, 2), ':', " + kDigits + "13, 2)) AS DATETIME2) AS CallDateTime, ";
+    return callColumnsSelect(table, startTimeExpression("GregorianStartSaveDateTime") + " AS CallDateTime");
+}
+
+std::string callColumnsSelect(std::string_view table, std::string_view startColumn) {
+    std::string sql = "SELECT " + quoteLiteral(table) + " AS tbl, " + std::string(startColumn) + ", ";
     sql += "Duration AS DurationSec, ISNULL(CallNumbers, '') AS DialedNumber, ISNULL(CallerID, '') AS CallerID, ";
     sql += "CallType, CardID, ChannelID, CallID, ISNULL(Played, 0) AS Played, ";
     sql += "ISNULL(PhoneBookName, '') AS PhoneBookName FROM [" + std::string(table) + "]";

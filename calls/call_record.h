@@ -38,6 +38,10 @@ nlohmann::ordered_json toJson(const CallRecord& call);
 // CallerID, CallType, CardID, ChannelID, CallID, Played, PhoneBookName, in that order. The table
 // name must have passed one of the call-table patterns.
 std::string callRowSelect(std::string_view table);
+// callRowSelect with `startColumn` ("expression AS name") in place of CallDateTime.
+std::string callColumnsSelect(std::string_view table, std::string_view startColumn);
+// The call row's CallDateTime computed from a column holding the stored start.
+std::string startTimeExpression(std::string_view column);
 
 // Reads row `index` of `rows` into `call`, binding each value by its column's exact name. Columns
 // the record does not know (such as rn) are ignored; TotalCnt goes into `total` when given. A row

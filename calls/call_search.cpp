@@ -25,6 +25,24 @@ std::vector<CallRecord> scanCallRows(db::Execer& db, const db::Rows& rows, Chann
 
 namespace {
 
+// The tables with their newest (oldest) stored start, in that order; empty tables left out.
+Result<std::vector<std::pair<std::int64_t, std::string>>> startEdges(db::Execer& db,
+                                                                      const std::vector<std::string>& tables,
+                                                                      bool newest) {
+    std::vector<std::pair<std::int64_t, std::string>> edges;
+    for (const auto& table : tables) {
+        Statement statement = buildStartEdgeStatement(table, newest);
+        auto row = db.queryRow(statement.sql, statement.params);
+        if (!row) return wrap("start edge", row.error());
+        if (row->values.empty() || db::isNull(row->values[0])) continue;
+        edges.emplace_back(db::toInt(row->values[0]), table);
+    }
+    std::sort(edges.begin(), edges.end(), [&](const auto& a, const auto& b) {
+        return newest ? a.first > b.first : a.first < b.first;
+    });
+    return edges;
+}
+
 Result<SearchPage> runPageStatement(db::Execer& db, const Statement& statement, ChannelNameCache& names) {
     auto rows = db.query(statement.sql, statement.params);
     if (!rows) return wrap("search query", rows.error());
@@ -36,21 +54,23 @@ Result<SearchPage> runPageStatement(db::Execer& db, const Statement& statement, 
 // A start that the first `rank` calls of a search by date reach: the `rank`-th matching start of
 // the table that reaches the shortest way back (or forward). That table alone holds `rank` rows
 // inside the limit, so unless it stores calls twice the limit holds at least `rank` calls. None
-// when no table has that many matching rows.
+// when no table has that many matching rows. Tables are asked newest first (oldest first), each
+// only within the limit found so far, so a table of older calls costs one index probe.
 Result<std::optional<StartLimit>> startLimitFor(db::Execer& db, const std::vector<std::string>& tables,
                                                 const SearchFilters& filters, bool newestFirst, std::int64_t rank) {
-    std::optional<std::int64_t> cut;
-    for (const auto& table : tables) {
-        Statement statement = buildStartRankStatement(table, filters, newestFirst, rank);
+    auto edges = startEdges(db, tables, newestFirst);
+    if (!edges) return edges.error();
+    StartLimit::Side side = newestFirst ? StartLimit::Side::AtOrAfter : StartLimit::Side::AtOrBefore;
+    std::optional<StartLimit> limit;
+    for (const auto& [edge, table] : *edges) {
+        Statement statement = buildStartRankStatement(table, filters, newestFirst, rank, limit);
         auto rows = db.query(statement.sql, statement.params);
         if (!rows) return wrap("start rank", rows.error());
         if (rows->rows.empty() || db::isNull(rows->rows.front()[0])) continue;
-        std::int64_t start = db::toInt(rows->rows.front()[0]);
-        if (!cut || (newestFirst ? start > *cut : start < *cut)) cut = start;
+        // Inside the limit, so never further away than the limit's start.
+        limit = StartLimit{side, db::toInt(rows->rows.front()[0])};
     }
-    if (!cut) return std::optional<StartLimit>{};
-    return std::optional<StartLimit>{
-        StartLimit{newestFirst ? StartLimit::Side::AtOrAfter : StartLimit::Side::AtOrBefore, *cut}};
+    return limit;
 }
 
 Result<std::int64_t> searchTotal(db::Execer& db, const std::vector<std::string>& tables, const SearchFilters& filters,
@@ -73,7 +93,7 @@ Result<SearchPage> searchTables(db::Execer& db, std::int64_t page, std::int64_t 
 
     SortClause sort = getSortClause(filters);
     if (perPage <= 0 || sort.column != "CallDateTime") {
-        return runPageStatement(db, buildSearchStatement(tables, filters, page, perPage), names);
+        return runPageStatement(db, buildStoredKeySearchStatement(tables, filters, page, perPage), names);
     }
 
     auto total = searchTotal(db, tables, filters, totals);
@@ -84,14 +104,14 @@ Result<SearchPage> searchTables(db::Execer& db, std::int64_t page, std::int64_t 
     auto limit = startLimitFor(db, tables, filters, sort.direction == "desc", reach);
     if (!limit) return limit.error();
     if (*limit) {
-        auto limited = runPageStatement(db, buildSearchStatement(tables, filters, page, perPage, *limit), names);
+        auto limited = runPageStatement(db, buildStoredKeySearchStatement(tables, filters, page, perPage, *limit), names);
         if (!limited) return limited;
         if (limited->total >= reach) {
             limited->total = *total;
             return limited;
         }
     }
-    return runPageStatement(db, buildSearchStatement(tables, filters, page, perPage), names);
+    return runPageStatement(db, buildStoredKeySearchStatement(tables, filters, page, perPage), names);
 }
 
 Result<std::int64_t> buildCountQuery(db::Execer& db, const SearchFilters& filters, SearchTotalCache* totals) {

@@ -133,12 +133,27 @@ std::string callKeySelect(std::string_view table) {
 // The sort column, then the rest of the deduplication key in the same direction: every kept row
 // has a distinct key, so the order is total and pages fetched one by one neither repeat nor skip
 // a call that ties on the sort column. (SQL Server refuses a column named twice in ORDER BY.)
-std::string orderBy(const SortClause& sort) {
-    std::string clause = "d." + sort.column + " " + sort.direction;
+std::string orderBy(const SortClause& sort, std::string_view alias = "d", std::string_view startColumn = "CallDateTime") {
+    auto name = [&](std::string_view column) {
+        return std::string(alias) + "." + std::string(column == "CallDateTime" ? startColumn : column);
+    };
+    std::string clause = name(sort.column) + " " + sort.direction;
     for (std::string_view key : {"CallDateTime", "DialedNumber", "CallerID"}) {
-        if (key != sort.column) clause += ", d." + std::string(key) + " " + sort.direction;
+        if (key != sort.column) clause += ", " + name(key) + " " + sort.direction;
     }
     return clause;
+}
+
+// The call row with the stored start as StartKey in place of CallDateTime.
+std::string storedCallRowSelect(std::string_view table) {
+    return callColumnsSelect(table, std::string(kStartColumn) + " AS StartKey");
+}
+
+void appendPaging(Statement& statement, std::int64_t page, std::int64_t perPage) {
+    std::size_t n = statement.params.size();
+    statement.sql += "OFFSET @p" + std::to_string(n + 1) + " ROWS FETCH NEXT @p" + std::to_string(n + 2) + " ROWS ONLY";
+    statement.params.emplace_back(perPage * (page - 1));
+    statement.params.emplace_back(perPage);
 }
 
 }  // namespace
@@ -221,8 +236,8 @@ std::vector<std::string> searchableTables(const std::vector<std::string>& discov
 }
 
 Statement buildSearchStatement(const std::vector<std::string>& tables, const SearchFilters& filters,
-                               std::int64_t page, std::int64_t perPage, std::optional<StartLimit> limit) {
-    WhereClause where = whereWithin(filters, limit);
+                               std::int64_t page, std::int64_t perPage) {
+    WhereClause where = buildWhereParams(filters);
     SortClause sort = getSortClause(filters);
     Statement statement;
     // The call id settles which of a call's rows in one table is kept, so that the same call
@@ -234,12 +249,31 @@ Statement buildSearchStatement(const std::vector<std::string>& tables, const Sea
                     orderBy(sort);
     statement.params = std::move(where.params);
     if (perPage > 0) {
-        std::size_t n = statement.params.size();
-        statement.sql += "\nOFFSET @p" + std::to_string(n + 1) + " ROWS FETCH NEXT @p" + std::to_string(n + 2) +
-                         " ROWS ONLY";
-        statement.params.emplace_back(perPage * (page - 1));
-        statement.params.emplace_back(perPage);
+        statement.sql += "\n";
+        appendPaging(statement, page, perPage);
     }
+    return statement;
+}
+
+Statement buildStoredKeySearchStatement(const std::vector<std::string>& tables, const SearchFilters& filters,
+                                        std::int64_t page, std::int64_t perPage, std::optional<StartLimit> limit) {
+    WhereClause where = whereWithin(filters, limit);
+    SortClause sort = getSortClause(filters);
+    Statement statement;
+    statement.sql = "WITH Combined AS (" + unionOf(tables, where.text, storedCallRowSelect) +
+                    "), Deduped AS (SELECT c.*, ROW_NUMBER() OVER (PARTITION BY c.StartKey, c.DialedNumber, "
+                    "c.CallerID ORDER BY c.tbl, c.CallID) AS rn FROM Combined c), "
+                    "Kept AS (SELECT COUNT(*) OVER () AS TotalCnt, d.* FROM Deduped d WHERE d.rn = 1";
+    statement.params = std::move(where.params);
+    // The page is cut inside Kept, after the window count, so only its rows get a start time.
+    if (perPage > 0) {
+        statement.sql += " ORDER BY " + orderBy(sort, "d", "StartKey") + " ";
+        appendPaging(statement, page, perPage);
+    }
+    statement.sql += ") SELECT k.TotalCnt, k.tbl, " + startTimeExpression("k.StartKey") +
+                     " AS CallDateTime, k.DurationSec, k.DialedNumber, k.CallerID, k.CallType, k.CardID, "
+                     "k.ChannelID, k.CallID, k.Played, k.PhoneBookName FROM Kept k ORDER BY " +
+                     orderBy(sort, "k", "StartKey");
     return statement;
 }
 
@@ -259,8 +293,8 @@ Statement buildKeyCountStatement(const std::vector<std::string>& tables, const S
 }
 
 Statement buildStartRankStatement(const std::string& table, const SearchFilters& filters, bool newestFirst,
-                                  std::int64_t rank) {
-    WhereClause where = buildWhereParams(filters);
+                                  std::int64_t rank, std::optional<StartLimit> limit) {
+    WhereClause where = whereWithin(filters, limit);
     std::size_t n = where.params.size();
     std::string start(kStartColumn);
     Statement statement{"SELECT " + start + " AS StartKey FROM [" + table + "] " + where.text + " ORDER BY " + start +
@@ -269,6 +303,12 @@ Statement buildStartRankStatement(const std::string& table, const SearchFilters&
                         std::move(where.params)};
     statement.params.emplace_back(rank - 1);
     return statement;
+}
+
+Statement buildStartEdgeStatement(const std::string& table, bool newest) {
+    return {"SELECT " + std::string(newest ? "MAX(" : "MIN(") + std::string(kStartColumn) + ") AS StartKey FROM [" +
+                table + "]",
+            {}};
 }
 
 Statement buildTableShapeStatement(const std::string& table, std::int64_t start) {

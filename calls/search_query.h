@@ -75,11 +75,15 @@ struct StartLimit {
 // The page statement: the union of the tables' call rows, one row per call (start time, dialled
 // and calling number), the kept row being the one of the table whose name sorts first (then the
 // smallest call id); the window count as TotalCnt; sorted; paged with OFFSET/FETCH when
-// perPage > 0. With a start limit the statement sees only the calls inside it. `tables` must not
-// be empty.
+// perPage > 0. `tables` must not be empty.
 Statement buildSearchStatement(const std::vector<std::string>& tables, const SearchFilters& filters,
-                               std::int64_t page, std::int64_t perPage,
-                               std::optional<StartLimit> limit = std::nullopt);
+                               std::int64_t page, std::int64_t perPage);
+// The same calls, order and TotalCnt, worked out on the stored columns: calls are told apart and
+// ordered by the stored start (whose digits are the start time), and only the page's rows have
+// their start time built. With a start limit the statement sees only the calls inside it.
+Statement buildStoredKeySearchStatement(const std::vector<std::string>& tables, const SearchFilters& filters,
+                                        std::int64_t page, std::int64_t perPage,
+                                        std::optional<StartLimit> limit = std::nullopt);
 // The number of distinct calls the search's deduplication keeps, as the page statement's window
 // would count them. `tables` must not be empty.
 Statement buildCountStatement(const std::vector<std::string>& tables, const SearchFilters& filters);
@@ -89,10 +93,13 @@ Statement buildCountStatement(const std::vector<std::string>& tables, const Sear
 Statement buildKeyCountStatement(const std::vector<std::string>& tables, const SearchFilters& filters,
                                  std::optional<StartLimit> limit = std::nullopt);
 
-// The stored start of the table's `rank`-th (from 1) matching row, newest first or oldest first;
-// no row when fewer rows match. The table's start-time index answers it by reading `rank` rows.
+// The stored start of the table's `rank`-th (from 1) matching row within the limit, newest first
+// or oldest first; no row when fewer rows match. The table's start-time index answers it by
+// reading `rank` rows.
 Statement buildStartRankStatement(const std::string& table, const SearchFilters& filters, bool newestFirst,
-                                  std::int64_t rank);
+                                  std::int64_t rank, std::optional<StartLimit> limit = std::nullopt);
+// The table's newest (or oldest) stored start as StartKey; NULL for an empty table.
+Statement buildStartEdgeStatement(const std::string& table, bool newest);
 
 // Columns AllRows (every row of the table) and RecentRows (rows with a stored start after `start`),
 // and Newest (the newest stored start, NULL for an empty table).
