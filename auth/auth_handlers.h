@@ -21,9 +21,6 @@ bool isAdmin(AppContext& app, std::string_view nickname);
 // The signed-in user's nickname for log lines and pages.
 std::string sessionNick(const web::Request& req);
 
-// Start-up: a WARN line when no administrator is named, since every signed-in user is then one.
-void warnIfNoAdministrators(AppContext& app);
-
 // Loads the administrator list and warns in the log when it is empty, since every signed-in
 // user is then an administrator. Called once at start-up.
 void warnIfNoAdministrators(AppContext& app);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "calls/call_tables.h"
+#include "server/db/database.h"
 #include "server/testing/server_fixture.h"
 
 namespace vakor::calls {
@@ -275,6 +277,35 @@ TEST_F(CallApi, EveryCallApiNeedsASignedInUser) {
              {"GET", "/api/servers"}, {"POST", "/api/played"}}) {
         EXPECT_EQ(anonymous.request(method, path, "{}").status, 401) << path;
     }
+}
+
+// A recorder database whose call tables are gone: the lists answer empty, not an error.
+TEST(CallApiWithoutCallTables, ListsAnswerEmpty) {
+    auto started = TestServer::start({.prepare = [](const std::string& dir) -> Status {
+        db::ConnectionSettings settings;
+        settings.dataSource = "sqlite:vakor-demo.db";
+        settings.exeDir = dir;
+        auto db = db::Database::open(settings);
+        if (!db.ok()) return wrap("open demo database", db.error());
+        auto tables = discoverTables(**db);
+        if (!tables.ok()) return tables.error();
+        for (const auto& table : *tables) {
+            auto dropped = (*db)->exec("DROP TABLE [" + table + "]", {});
+            if (!dropped.ok()) return wrap("drop " + table, dropped.error());
+        }
+        return {};
+    }});
+    ASSERT_TRUE(started.ok()) << started.error().message;
+    HttpClient client = (*started)->client();
+    ASSERT_EQ(client.postJson("/api/login", R"({"username":"admin","password":"admin"})").status, 200);
+
+    EXPECT_EQ(client.get("/api/tables").body, R"({"tables":null})");
+    EXPECT_EQ(client.get("/api/latest").body, R"({"calls":[],"table":"","has_more":false})");
+    auto search = client.postJson("/api/search", "{}");
+    ASSERT_EQ(search.status, 200) << search.body;
+    EXPECT_EQ(search.json()["calls"], json::array());
+    EXPECT_EQ(search.json()["total"], 0);
+    EXPECT_EQ(client.postJson("/api/search", R"({"count_only":true})").body, R"({"total":0})");
 }
 
 }  // namespace

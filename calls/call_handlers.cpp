@@ -175,8 +175,9 @@ void tablesHandler(AppContext& app, web::Request&, web::Response& res) {
         res.jsonError(500, tables.error().message);
         return;
     }
+    // With no call table the list is null, not empty.
     nlohmann::ordered_json answer;
-    answer["tables"] = nlohmann::ordered_json::array();
+    answer["tables"] = nullptr;
     for (const auto& table : *tables) answer["tables"].push_back(table);
     res.json(200, answer);
 }

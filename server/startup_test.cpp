@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "server/config/cipher.h"
+#include "server/config/cipher_key.h"
 #include "server/testing/server_fixture.h"
 #include "server/web/session_cookie.h"
 
@@ -68,6 +70,18 @@ TEST(Startup, FailuresAfterTheLogEndWithCode1AndTheirCauseInTheLog) {
              writeFile(dir + "/Config/vakor_cipher.key", "key=" + std::string(64, '1') + "\niv=" + std::string(32, '2') + "\n");
          },
          "Config load failed: decrypt failed: "},
+        {"an unreachable database",
+         [](const std::string& dir) {
+             auto port = testing::freeLoopbackPort();
+             auto key = config::loadCipherKey(dir);
+             ASSERT_TRUE(port && key);
+             auto stored = config::encryptWith(*key, "Data Source=127.0.0.1," + std::to_string(*port) +
+                                                         ";Initial Catalog=Vakor;User ID=app;Password=secret");
+             ASSERT_TRUE(stored);
+             writeFile(dir + "/Config/VakorServer.xml",
+                       "<VakorServer><ConnectionString>" + *stored + "</ConnectionString></VakorServer>");
+         },
+         "Database connection failed: "},
     };
     for (const auto& c : cases) {
         auto dir = testing::makeDemoInstallation(20, 1);

@@ -1,27 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "server/db/database.h"
+#include "server/testing/server_fixture.h"
 
 namespace vakor::db {
 namespace {
 
-// A loopback port nothing listens on: bound, then closed, by this test.
+// A loopback port nothing listens on.
 int closedLoopbackPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
+    auto port = testing::freeLoopbackPort();
+    return port ? *port : 1;
 }
 
 TEST(OdbcConnect, OpeningMakesNoConnection) {
