@@ -1,11 +1,14 @@
 // Recordings in the browser on the demo data: a call's recording plays in Chromium's audio
 // element, seeks to its middle over byte ranges, gets its played mark, and downloads; a call
-// whose file is missing has its play button turned off by the availability check.
+// whose file is missing has its play button turned off by the availability check; curl, outside
+// the browser, gets the byte ranges of a recording.
 'use strict';
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
+const os = require('node:os');
+const { execFileSync } = require('node:child_process');
 const path = require('node:path');
 const { ACCOUNTS, useStack, login, screenshot } = require('./harness');
 
@@ -69,6 +72,13 @@ function recordingFile(dir, callId) {
   return path.join(dir, 'shares', ...windowsPath.slice(2).split('\\'));
 }
 
+// Puts new content at a recording's path without touching the calls that share its file: the
+// demo links one file to many calls.
+function replaceFile(file, content) {
+  fs.rmSync(file);
+  fs.writeFileSync(file, content);
+}
+
 function keyOf(button) {
   return `${button.callId}|${button.table}`;
 }
@@ -98,7 +108,7 @@ test('a demo recording plays, seeks to its middle over a 206 answer, and gets it
   const target = buttons.find((b) => available[keyOf(b)] === true && !b.played && !b.disabled);
   assert.ok(target, 'the newest calls hold an unplayed call with a recording');
 
-  fs.writeFileSync(recordingFile(stack.stack.dir, target.callId), longWav(LONG_RECORDING_S));
+  replaceFile(recordingFile(stack.stack.dir, target.callId), longWav(LONG_RECORDING_S));
 
   const cdp = await context.newCDPSession(page);
   await cdp.send('Network.enable');
@@ -181,5 +191,73 @@ test('a call whose recording is missing has its play button turned off after the
   assert.equal(res.status(), 404);
   assert.ok(['file not found on server', 'file path not resolved'].includes((await res.json()).error));
   assert.deepEqual(problems, []);
+  await context.close();
+});
+
+// The byte ranges of a recording as a client outside the browser asks for them: curl, with the
+// session cookie of a sign-in made by curl too.
+test('curl gets the byte ranges of a 1000-byte and of an empty recording', async () => {
+  const { context, page, available } = await callsPageChecked();
+  const found = (await playButtons(page)).filter((b) => available[keyOf(b)] === true);
+  assert.ok(found.length > 1, 'the newest demo calls include recordings');
+  const target = found[found.length - 1];
+  const file = recordingFile(stack.stack.dir, target.callId);
+  const content = Buffer.alloc(1000);
+  for (let i = 0; i < content.length; i++) content[i] = i % 251;
+  replaceFile(file, content);
+
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vakor-curl-'));
+  const jar = path.join(work, 'cookies');
+  const bodyFile = path.join(work, 'body');
+  const base = stack.baseURL;
+  execFileSync('curl', ['-sf', '-c', jar, '-H', 'Content-Type: application/json',
+    '-d', JSON.stringify({ username: ACCOUNTS.admin.user, password: ACCOUNTS.admin.password }), `${base}/api/login`]);
+  const url = `${base}/api/audio/stream?call_id=${encodeURIComponent(target.callId)}&table=${encodeURIComponent(target.table)}`;
+  function curl(range) {
+    const args = ['-s', '-b', jar, '-o', bodyFile, '-D', '-'];
+    if (range) args.push('-H', `Range: ${range}`);
+    const head = execFileSync('curl', [...args, url], { encoding: 'latin1' });
+    const [statusLine, ...lines] = head.trim().split('\r\n');
+    const headers = {};
+    for (const line of lines) {
+      const at = line.indexOf(':');
+      headers[line.slice(0, at).toLowerCase()] = line.slice(at + 1).trim();
+    }
+    return { status: Number(statusLine.split(' ')[1]), headers, body: fs.readFileSync(bodyFile) };
+  }
+
+  const whole = curl('');
+  assert.equal(whole.status, 200);
+  assert.equal(whole.headers['accept-ranges'], 'bytes');
+  assert.equal(whole.headers['content-length'], '1000');
+  assert.deepEqual(whole.body, content);
+
+  const served = [
+    ['bytes=0-', 0, 999], ['bytes=100-199', 100, 199], ['bytes=900-5000', 900, 999],
+    ['bytes=-100', 900, 999], ['bytes=-5000', 0, 999], ['bytes=0-1,5-9', 0, 1],
+  ];
+  for (const [range, start, end] of served) {
+    const answer = curl(range);
+    assert.equal(answer.status, 206, range);
+    assert.equal(answer.headers['content-range'], `bytes ${start}-${end}/1000`, range);
+    assert.equal(answer.headers['content-length'], String(end - start + 1), range);
+    assert.deepEqual(answer.body, content.subarray(start, end + 1), range);
+  }
+  for (const range of ['bytes=1000-', 'bytes=200-100', 'bytes=-0', 'items=0-10', 'bytes=abc']) {
+    const answer = curl(range);
+    assert.equal(answer.status, 416, range);
+    assert.equal(answer.headers['content-range'], 'bytes */1000', range);
+    assert.deepEqual(JSON.parse(answer.body.toString()), { error: 'range not satisfiable' }, range);
+  }
+
+  replaceFile(file, '');
+  const emptyRange = curl('bytes=0-');
+  assert.equal(emptyRange.status, 416);
+  assert.equal(emptyRange.headers['content-range'], 'bytes */0');
+  const empty = curl('');
+  assert.equal(empty.status, 200);
+  assert.equal(empty.body.length, 0);
+
+  fs.rmSync(work, { recursive: true, force: true });
   await context.close();
 });
