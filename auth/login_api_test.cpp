@@ -2,6 +2,7 @@
 // (accounts admin/admin, operator/operator and the inactive former/former).
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,40 @@ TEST_F(LoginApi, TheSixthAttemptIsRefusedEvenWithTheRightPassword) {
     HttpClient other = client();
     other.setSourceAddress("127.0.0.3");
     EXPECT_EQ(login(other, "Operator", "operator").status, 200);
+}
+
+// Forwarding headers come from the client itself: the address that counts is the connection's.
+TEST_F(LoginApi, ForwardingHeadersChangeNeitherTheLockNorTheLoggedAddress) {
+    HttpClient http = client();
+    http.setSourceAddress("127.0.0.4");
+    for (int i = 0; i < 5; ++i) {
+        const std::string forged = "10.0.0." + std::to_string(i + 1);
+        auto answer = http.request("POST", "/api/login", loginBody("Operator", "wrong"),
+                                   {{"Content-Type", "application/json"}, {"X-Forwarded-For", forged}, {"X-Real-IP", forged}});
+        ASSERT_EQ(answer.status, 401) << "attempt " << i + 1 << ": " << answer.error << answer.body;
+    }
+    auto locked = http.request("POST", "/api/login", loginBody("Operator", "operator"),
+                               {{"Content-Type", "application/json"}, {"X-Forwarded-For", "10.0.0.9"}});
+    EXPECT_EQ(locked.status, 429) << locked.body;
+    std::string log = server_->logText();
+    EXPECT_NE(log.find("LOGIN_RATE_LIMITED | User: Operator | IP: 127.0.0.4"), std::string::npos);
+    EXPECT_EQ(log.find("10.0.0."), std::string::npos) << "a forwarded address reached the log";
+}
+
+// A typed name is the client's text: a line break in it must not start a line of its own.
+TEST_F(LoginApi, ATypedNameCannotAddLinesToTheLog) {
+    HttpClient http = client();
+    http.setSourceAddress("127.0.0.5");
+    const std::string forgedLine = "2026/01/01 00:00:00 | INFO | LOGIN_SUCCESS | User: admin";
+    auto answer = login(http, "nobody\n" + forgedLine, "x");
+    EXPECT_EQ(answer.status, 401) << answer.body;
+    std::istringstream log(server_->logText());
+    bool sawName = false;
+    for (std::string line; std::getline(log, line);) {
+        EXPECT_NE(line.rfind(forgedLine, 0), 0u) << "the typed name began a log line";
+        if (line.find("nobody") != std::string::npos) sawName = true;
+    }
+    EXPECT_TRUE(sawName) << "the refused name is logged";
 }
 
 TEST_F(LoginApi, ASuccessfulLoginForgetsEarlierFailures) {
