@@ -310,6 +310,21 @@ TEST_F(DemoInstallation, RecordingsArePlayableWaveFiles) {
     EXPECT_GT(distinct.size(), 100u);
 }
 
+// With an encoder on the machine (set-up installs one) a share holds MP3 recordings as well.
+TEST_F(DemoInstallation, RecordingsOfTheMp3SaveTypeAreMpegAudio) {
+    if (std::system("command -v lame > /dev/null 2>&1") != 0) GTEST_SKIP() << "no MP3 encoder here";
+    int mp3Files = 0;
+    for (const auto& [name, bytes] : shareFiles(first_->path())) {
+        if (!endsWith(name, ".MP3")) continue;
+        ++mp3Files;
+        ASSERT_GT(bytes.size(), 1000u) << name;
+        bool id3 = bytes.compare(0, 3, "ID3") == 0;
+        bool frameSync = static_cast<unsigned char>(bytes[0]) == 0xff && (static_cast<unsigned char>(bytes[1]) & 0xe0) == 0xe0;
+        EXPECT_TRUE(id3 || frameSync) << name;
+    }
+    EXPECT_GT(mp3Files, 0);
+}
+
 TEST(DemoOptions, BadCommandLinesAreRefused) {
     TempDir dir;
     const char* binary = std::getenv("VAKOR_DEMO_BIN");
