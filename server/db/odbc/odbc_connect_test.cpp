@@ -6,21 +6,19 @@
 namespace vakor::db {
 namespace {
 
-// A loopback port nothing listens on.
-int closedLoopbackPort() {
-    auto port = testing::freeLoopbackPort();
-    return port ? *port : 1;
-}
-
 TEST(OdbcConnect, OpeningMakesNoConnection) {
-    ConnectionSettings settings{"127.0.0.1," + std::to_string(closedLoopbackPort()), "Vakor", "app", "secret", "", "FreeTDS", false};
+    auto closedPort = testing::freeLoopbackPort();
+    ASSERT_TRUE(closedPort) << closedPort.error().message;
+    ConnectionSettings settings{"127.0.0.1," + std::to_string(*closedPort), "Vakor", "app", "secret", "", "FreeTDS", false};
     auto db = Database::open(settings);
     ASSERT_TRUE(db) << db.error().message;
     EXPECT_EQ((*db)->backendName(), "sqlserver");
 }
 
 TEST(OdbcConnect, ClosedPortFailsWithTheDriversMessage) {
-    ConnectionSettings settings{"127.0.0.1," + std::to_string(closedLoopbackPort()), "Vakor", "app", "secret", "", "FreeTDS", false};
+    auto closedPort = testing::freeLoopbackPort();
+    ASSERT_TRUE(closedPort) << closedPort.error().message;
+    ConnectionSettings settings{"127.0.0.1," + std::to_string(*closedPort), "Vakor", "app", "secret", "", "FreeTDS", false};
     auto db = Database::open(settings);
     ASSERT_TRUE(db);
     Status ping = (*db)->ping();
