@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -29,6 +30,9 @@ namespace fs = std::filesystem;
 constexpr std::chrono::milliseconds kPollInterval{50};
 // A start can lose its port to another process between choosing and binding it.
 constexpr int kStartAttempts = 3;
+constexpr int kLowestTestPort = 20000;
+constexpr int kDefaultEphemeralLow = 32768;
+constexpr int kPortPicks = 100;
 constexpr const char* kServerName = "VakorWebServer";
 constexpr const char* kLogPath = "Log/VakorWebServer/VakorWebServer.log";
 
@@ -128,18 +132,27 @@ Status awaitListening(pid_t pid, int port, const std::string& dir) {
 }  // namespace
 
 Result<int> freeLoopbackPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return Error{systemError("socket")};
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                 ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0;
-    std::string failure = bound ? "" : systemError("bind");
-    ::close(fd);
-    if (!bound) return Error{failure};
-    return static_cast<int>(ntohs(address.sin_port));
+    // Ports below the kernel's ephemeral range: outgoing connections never take them, so the
+    // many client connections of a parallel test (the load test) cannot take a test server's
+    // port between choosing and binding it.
+    int ephemeralLow = kDefaultEphemeralLow;
+    std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> ephemeralLow;
+    if (ephemeralLow <= kLowestTestPort + 1) return Error{"no port range below the ephemeral ports"};
+    thread_local std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<int> pick(kLowestTestPort, ephemeralLow - 1);
+    for (int attempt = 0; attempt < kPortPicks; ++attempt) {
+        int port = pick(random);
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return Error{systemError("socket")};
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        if (bound) return port;
+    }
+    return Error{"no free loopback port after " + std::to_string(kPortPicks) + " picks"};
 }
 
 Result<std::string> makeDemoInstallation(int calls, int seed) {

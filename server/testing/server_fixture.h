@@ -84,7 +84,7 @@ private:
     std::optional<int> exitStatus_;
 };
 
-// A TCP port on 127.0.0.1 that was free a moment ago.
+// A TCP port on 127.0.0.1 that was free a moment ago, below the ephemeral range.
 Result<int> freeLoopbackPort();
 
 }  // namespace vakor::testing
