@@ -87,13 +87,13 @@ const AdminList& administrators(const std::string& exeDir) {
     return *adminUsersSet;
 }
 
-bool isAdmin(AppContext& app, std::string_view nickname) {
+bool isAdmin(const AppContext& app, std::string_view nickname) {
     return administrators(app.exeDir).allows(nickname);
 }
 
-bool isAdmin(AppContext& app, const web::Request& req) { return isAdmin(app, sessionNick(req)); }
+bool isAdmin(const AppContext& app, const web::Request& req) { return isAdmin(app, sessionNick(req)); }
 
-void warnIfNoAdministrators(AppContext& app) {
+void warnIfNoAdministrators(const AppContext& app) {
     if (!administrators(app.exeDir).empty()) return;
     logWrite(LogLevel::Warn,
              "ADMIN_LIST_EMPTY | No administrators named in %s or %s: every signed-in user may change "

@@ -8,21 +8,21 @@
 
 namespace vakor::auth {
 
-void apiLogin(AppContext& app, web::Request& req, web::Response& res);
-void apiUsers(AppContext& app, web::Request& req, web::Response& res);
-void apiLogout(AppContext& app, web::Request& req, web::Response& res);
+void apiLogin(const AppContext& app, web::Request& req, web::Response& res);
+void apiUsers(const AppContext& app, web::Request& req, web::Response& res);
+void apiLogout(const AppContext& app, web::Request& req, web::Response& res);
 
-bool requireLogin(AppContext& app, web::Request& req, web::Response& res);
-bool requireAdmin(AppContext& app, web::Request& req, web::Response& res);
+bool requireLogin(const AppContext& app, web::Request& req, web::Response& res);
+bool requireAdmin(const AppContext& app, web::Request& req, web::Response& res);
 
-bool isAdmin(AppContext& app, const web::Request& req);
+bool isAdmin(const AppContext& app, const web::Request& req);
 // Whether the nickname is on the administrator list (everyone is when the list is empty).
-bool isAdmin(AppContext& app, std::string_view nickname);
+bool isAdmin(const AppContext& app, std::string_view nickname);
 // The signed-in user's nickname for log lines and pages.
 std::string sessionNick(const web::Request& req);
 
 // Loads the administrator list and warns in the log when it is empty, since every signed-in
 // user is then an administrator. Called once at start-up.
-void warnIfNoAdministrators(AppContext& app);
+void warnIfNoAdministrators(const AppContext& app);
 
 }  // namespace vakor::auth

@@ -27,7 +27,7 @@ bool isApiPath(std::string_view path) { return startsWith(path, "/api/"); }
 
 std::string sessionNick(const web::Request& req) { return req.session.get("user_nickname").value_or(""); }
 
-bool requireLogin(AppContext&, web::Request& req, web::Response& res) {
+bool requireLogin(const AppContext&, web::Request& req, web::Response& res) {
     if (req.session.get("user_id")) return true;
     if (isOpenPath(req.path)) return true;
     if (req.header("Accept") == "application/json" || isApiPath(req.path)) {
@@ -38,7 +38,7 @@ bool requireLogin(AppContext&, web::Request& req, web::Response& res) {
     return false;
 }
 
-bool requireAdmin(AppContext& app, web::Request& req, web::Response& res) {
+bool requireAdmin(const AppContext& app, web::Request& req, web::Response& res) {
     if (isAdmin(app, sessionNick(req))) return true;
     if (isApiPath(req.path)) {
         res.jsonError(403, "forbidden");

@@ -9,6 +9,8 @@
 #include "auth/login_throttle.h"
 #include "server/core/log.h"
 #include "server/core/strings.h"
+#include "server/web/answers.h"
+#include "server/web/json_body.h"
 
 namespace vakor::auth {
 namespace {
@@ -22,32 +24,24 @@ struct LoginRequest {
     std::string password;
 };
 
-// Reads a text field that may be absent or null (both give ""); any other type is malformed.
-bool readTextField(const nlohmann::json& body, const char* name, std::string& out) {
-    auto it = body.find(name);
-    if (it == body.end() || it->is_null()) return true;
-    if (!it->is_string()) return false;
-    out = it->get<std::string>();
-    return true;
-}
-
-// The body is read as JSON whatever its content type; other fields are ignored.
-std::optional<LoginRequest> parseLoginRequest(const std::string& body) {
-    auto json = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
-    if (!json.is_object()) return std::nullopt;
-    LoginRequest login;
-    if (!readTextField(json, "username", login.username)) return std::nullopt;
-    if (!readTextField(json, "password", login.password)) return std::nullopt;
-    return login;
+// The body is read as JSON whatever its content type; other fields are ignored. A field that is
+// absent or null reads as empty; one of another type makes the request malformed.
+std::optional<LoginRequest> parseLoginRequest(const web::Request& req) {
+    auto json = web::readJsonObject(req, web::NullBody::Refused);
+    if (!json) return std::nullopt;
+    auto username = web::textMember(*json, "username").valueOr("");
+    auto password = web::textMember(*json, "password").valueOr("");
+    if (!username || !password) return std::nullopt;
+    return LoginRequest{std::move(*username), std::move(*password)};
 }
 
 }  // namespace
 
-void apiLogin(AppContext& app, web::Request& req, web::Response& res) {
-    auto login = parseLoginRequest(req.body);
-    if (!login) return res.jsonError(400, kUsernameRequired);
+void apiLogin(const AppContext& app, web::Request& req, web::Response& res) {
+    auto login = parseLoginRequest(req);
+    if (!login) return web::answerBadInput(res, kUsernameRequired);
     std::string username = trimCopy(login->username);
-    if (username.empty()) return res.jsonError(400, kUsernameRequired);
+    if (username.empty()) return web::answerBadInput(res, kUsernameRequired);
     // Only the connection's own peer counts; headers naming another origin are not trusted.
     const std::string& ip = req.peerAddress;
     const std::string shownName = escapeControl(username);
@@ -81,7 +75,7 @@ void apiLogin(AppContext& app, web::Request& req, web::Response& res) {
     res.json(200, answer);
 }
 
-void apiUsers(AppContext& app, web::Request& req, web::Response& res) {
+void apiUsers(const AppContext& app, web::Request& req, web::Response& res) {
     logWrite(LogLevel::Debug, "API_USERS | IP: %s", req.peerAddress.c_str());
     auto users = getActiveUsers(*app.db);
     if (!users) return res.jsonError(500, users.error().message);
@@ -92,15 +86,13 @@ void apiUsers(AppContext& app, web::Request& req, web::Response& res) {
     res.json(200, answer);
 }
 
-void apiLogout(AppContext&, web::Request& req, web::Response& res) {
+void apiLogout(const AppContext&, web::Request& req, web::Response& res) {
     std::string nickname = req.session.get("user_nickname").value_or("");
     // The cookie stays, holding an empty session with its usual lifetime.
     req.session.clear();
     req.session.save();
     logWrite(LogLevel::Info, "LOGOUT | User: %s", nickname.c_str());
-    nlohmann::ordered_json answer;
-    answer["ok"] = true;
-    res.json(200, answer);
+    web::answerOk(res);
 }
 
 }  // namespace vakor::auth

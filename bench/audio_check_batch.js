@@ -46,7 +46,7 @@ function freePort() {
 }
 
 async function startOwnServer() {
-  const serverBin = path.resolve(process.env.VAKOR_SERVER_BIN || path.join(ROOT, 'build/server/VakorWebServer'));
+  const serverBin = path.resolve(process.env.VAKOR_SERVER_BIN || path.join(ROOT, 'build/app/VakorWebServer'));
   const demoBin = path.resolve(process.env.VAKOR_DEMO_BIN || path.join(ROOT, 'build/db/vakor-demo'));
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vakor-bench-'));
   childProcess.execFileSync(demoBin, ['--out', dir, '--calls', String(DEMO_CALLS), '--seed', String(DEMO_SEED)]);

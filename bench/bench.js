@@ -72,7 +72,7 @@ function batchFigures(url) {
 async function main() {
   const buildDir = path.resolve(argValue('--build') || 'build');
   const installDir = path.resolve(argValue('--install'));
-  const serverBin = path.join(buildDir, 'server/VakorWebServer');
+  const serverBin = path.join(buildDir, 'app/VakorWebServer');
   const searchBin = path.join(buildDir, 'bench/vakor-search-bench');
   const dbFile = path.join(installDir, 'vakor-demo.db');
   const rows = [];

@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     if (tables.empty()) return fail("no call table");
 
     calls::SearchFilters filters = calls::buildSearchFilters(options.filters);
-    calls::Statement statement = options.countOnly
+    db::Statement statement = options.countOnly
                                      ? calls::buildCountStatement(tables, filters)
                                      : calls::buildSearchStatement(tables, filters, options.page, options.perPage);
     nlohmann::json result = {{"ms", nlohmann::json::array()}, {"total", 0}, {"ids", nlohmann::json::array()}};

@@ -5,10 +5,10 @@
 
 namespace vakor::calls {
 
-void searchHandler(AppContext& app, web::Request& req, web::Response& res);
-void serversHandler(AppContext& app, web::Request& req, web::Response& res);
-void latestHandler(AppContext& app, web::Request& req, web::Response& res);
-void tablesHandler(AppContext& app, web::Request& req, web::Response& res);
-void markPlayedHandler(AppContext& app, web::Request& req, web::Response& res);
+void searchHandler(const AppContext& app, web::Request& req, web::Response& res);
+void serversHandler(const AppContext& app, web::Request& req, web::Response& res);
+void latestHandler(const AppContext& app, web::Request& req, web::Response& res);
+void tablesHandler(const AppContext& app, web::Request& req, web::Response& res);
+void markPlayedHandler(const AppContext& app, web::Request& req, web::Response& res);
 
 }  // namespace vakor::calls

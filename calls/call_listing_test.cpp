@@ -261,7 +261,7 @@ TEST(SearchTables, SortsByTheChosenColumnAndDirection) {
 TEST(LatestStatement, ReadsOneTableNewestFirstWithOneRowMore) {
     TestDatabase t;
     storeMany(t, "OfflineCallInfo", 5);
-    Statement statement = buildLatestStatement("OfflineCallInfo", 2, 2);
+    db::Statement statement = buildLatestStatement("OfflineCallInfo", 2, 2);
     auto rows = t.db().query(statement.sql, statement.params);
     ASSERT_TRUE(rows.ok()) << rows.error().message;
     ChannelNameCache names;

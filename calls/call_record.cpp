@@ -4,25 +4,18 @@
 #include <optional>
 #include <utility>
 
-#include "calls/column_scan.h"
 #include "calls/jalali.h"
 #include "server/core/strings.h"
+#include "server/db/column_scan.h"
 #include "server/db/date_time_text.h"
+#include "server/db/statement.h"
+#include "server/db/table_name.h"
 #include "server/db/value_helpers.h"
 
 namespace vakor::calls {
 namespace {
 
 constexpr std::string_view kCallTypeSuffix = "_Call";
-
-std::string quoteLiteral(std::string_view text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        quoted += c;
-        if (c == '\'') quoted += '\'';
-    }
-    return quoted + "'";
-}
 
 // The values of one row, read by column name before they become a record.
 struct CallRow {
@@ -32,45 +25,27 @@ struct CallRow {
     db::Value callDateTime, durationSec;
 };
 
-Status readText(const db::Value& value, std::string& into) {
-    auto text = scanText(value);
-    if (!text) return text.error();
-    into = std::move(*text);
-    return {};
-}
-
-Status readNullableInt(const db::Value& value, std::optional<std::int64_t>& into) {
-    auto number = scanNullableInt(value);
-    if (!number) return number.error();
-    into = *number;
-    return {};
-}
-
 // Binds each column to its place by exact, case-sensitive name, as the call row names them.
 Status readCallRow(const db::Rows& rows, std::size_t index, CallRow& row, std::int64_t* total) {
-    const auto& values = rows.rows[index];
-    for (std::size_t i = 0; i < rows.columns.size() && i < values.size(); ++i) {
-        const std::string& column = rows.columns[i];
-        const db::Value& value = values[i];
-        Status status;
-        if (column == "tbl") status = readText(value, row.tbl);
-        else if (column == "DialedNumber") status = readText(value, row.dialedNumber);
-        else if (column == "CallerID") status = readText(value, row.callerId);
-        else if (column == "CallType") status = readText(value, row.callType);
-        else if (column == "CallID") status = readText(value, row.callId);
-        else if (column == "PhoneBookName") status = readText(value, row.phonebookName);
-        else if (column == "CardID") status = readNullableInt(value, row.cardId);
-        else if (column == "ChannelID") status = readNullableInt(value, row.channelId);
-        else if (column == "Played") {
-            auto played = scanNullableBool(value);
-            if (!played) status = played.error();
-            else row.played = *played;
-        } else if (column == "CallDateTime") row.callDateTime = value;
-        else if (column == "DurationSec") row.durationSec = value;
-        else if (column == "TotalCnt" && total != nullptr) *total = db::toInt(value);
-        if (!status) return wrap("scan column " + column, status.error());
+    db::RowScanner scanner;
+    scanner.text("tbl", row.tbl)
+        .text("DialedNumber", row.dialedNumber)
+        .text("CallerID", row.callerId)
+        .text("CallType", row.callType)
+        .text("CallID", row.callId)
+        .text("PhoneBookName", row.phonebookName)
+        .nullableInt("CardID", row.cardId)
+        .nullableInt("ChannelID", row.channelId)
+        .flag("Played", row.played)
+        .value("CallDateTime", row.callDateTime)
+        .value("DurationSec", row.durationSec);
+    if (total != nullptr) {
+        scanner.custom("TotalCnt", [total](const db::Value& value) -> Status {
+            *total = db::toInt(value);
+            return {};
+        });
     }
-    return {};
+    return scanner.scan(rows, index);
 }
 
 }  // namespace
@@ -107,10 +82,10 @@ std::string callRowSelect(std::string_view table) {
 }
 
 std::string callColumnsSelect(std::string_view table, std::string_view startColumn) {
-    std::string sql = "SELECT " + quoteLiteral(table) + " AS tbl, " + std::string(startColumn) + ", ";
+    std::string sql = "SELECT " + db::textLiteral(table) + " AS tbl, " + std::string(startColumn) + ", ";
     sql += "Duration AS DurationSec, ISNULL(CallNumbers, '') AS DialedNumber, ISNULL(CallerID, '') AS CallerID, ";
     sql += "CallType, CardID, ChannelID, CallID, ISNULL(Played, 0) AS Played, ";
-    sql += "ISNULL(PhoneBookName, '') AS PhoneBookName FROM [" + std::string(table) + "]";
+    sql += "ISNULL(PhoneBookName, '') AS PhoneBookName FROM " + db::bracketName(table);
     return sql;
 }
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "calls/call_tables.h"
-#include "calls/column_scan.h"
-#include "calls/decimal_text.h"
+#include "server/db/column_scan.h"
+#include "server/core/integers.h"
 
 namespace vakor::calls {
 namespace {
@@ -82,22 +82,22 @@ TEST(TableNamePatterns, AreAnchoredAndCaseSensitive) {
 }
 
 TEST(ColumnScan, ReadsValuesTheWayARowScannerDoes) {
-    EXPECT_FALSE(scanText(db::Null{}).ok());
-    EXPECT_EQ(*scanText(db::Bytes{"ab"}), "ab");
-    EXPECT_EQ(*scanText(std::int64_t{7}), "7");
-    EXPECT_EQ(*scanNullableInt(db::Null{}), std::nullopt);
-    EXPECT_EQ(*scanNullableInt(std::int64_t{4}), 4);
-    EXPECT_EQ(*scanNullableInt(4.0), 4);
-    EXPECT_FALSE(scanNullableInt(4.5).ok());
-    EXPECT_EQ(*scanNullableInt(std::string("12")), 12);
-    EXPECT_FALSE(scanNullableInt(std::string("twelve")).ok());
-    EXPECT_FALSE(scanNullableInt(true).ok());
-    EXPECT_FALSE(*scanNullableBool(db::Null{}));
-    EXPECT_TRUE(*scanNullableBool(std::int64_t{1}));
-    EXPECT_FALSE(*scanNullableBool(std::int64_t{0}));
-    EXPECT_FALSE(scanNullableBool(std::int64_t{2}).ok());
-    EXPECT_TRUE(*scanNullableBool(std::string("True")));
-    EXPECT_FALSE(scanNullableBool(std::string("yes")).ok());
+    EXPECT_FALSE(db::scanText(db::Null{}).ok());
+    EXPECT_EQ(*db::scanText(db::Bytes{"ab"}), "ab");
+    EXPECT_EQ(*db::scanText(std::int64_t{7}), "7");
+    EXPECT_EQ(*db::scanNullableInt(db::Null{}), std::nullopt);
+    EXPECT_EQ(*db::scanNullableInt(std::int64_t{4}), 4);
+    EXPECT_EQ(*db::scanNullableInt(4.0), 4);
+    EXPECT_FALSE(db::scanNullableInt(4.5).ok());
+    EXPECT_EQ(*db::scanNullableInt(std::string("12")), 12);
+    EXPECT_FALSE(db::scanNullableInt(std::string("twelve")).ok());
+    EXPECT_FALSE(db::scanNullableInt(true).ok());
+    EXPECT_FALSE(*db::scanNullableBool(db::Null{}));
+    EXPECT_TRUE(*db::scanNullableBool(std::int64_t{1}));
+    EXPECT_FALSE(*db::scanNullableBool(std::int64_t{0}));
+    EXPECT_FALSE(db::scanNullableBool(std::int64_t{2}).ok());
+    EXPECT_TRUE(*db::scanNullableBool(std::string("True")));
+    EXPECT_FALSE(db::scanNullableBool(std::string("yes")).ok());
 }
 
 TEST(ParseDecimalInteger, AcceptsASignAndDigitsOnly) {

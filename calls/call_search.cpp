@@ -31,7 +31,7 @@ Result<std::vector<std::pair<std::int64_t, std::string>>> startEdges(db::Execer&
                                                                       bool newest) {
     std::vector<std::pair<std::int64_t, std::string>> edges;
     for (const auto& table : tables) {
-        Statement statement = buildStartEdgeStatement(table, newest);
+        db::Statement statement = buildStartEdgeStatement(table, newest);
         auto row = db.queryRow(statement.sql, statement.params);
         if (!row) return wrap("start edge", row.error());
         if (row->values.empty() || db::isNull(row->values[0])) continue;
@@ -43,7 +43,7 @@ Result<std::vector<std::pair<std::int64_t, std::string>>> startEdges(db::Execer&
     return edges;
 }
 
-Result<SearchPage> runPageStatement(db::Execer& db, const Statement& statement, ChannelNameCache& names) {
+Result<SearchPage> runPageStatement(db::Execer& db, const db::Statement& statement, ChannelNameCache& names) {
     auto rows = db.query(statement.sql, statement.params);
     if (!rows) return wrap("search query", rows.error());
     SearchPage result;
@@ -63,7 +63,7 @@ Result<std::optional<StartLimit>> startLimitFor(db::Execer& db, const std::vecto
     StartLimit::Side side = newestFirst ? StartLimit::Side::AtOrAfter : StartLimit::Side::AtOrBefore;
     std::optional<StartLimit> limit;
     for (const auto& [edge, table] : *edges) {
-        Statement statement = buildStartRankStatement(table, filters, newestFirst, rank, limit);
+        db::Statement statement = buildStartRankStatement(table, filters, newestFirst, rank, limit);
         auto rows = db.query(statement.sql, statement.params);
         if (!rows) return wrap("start rank", rows.error());
         if (rows->rows.empty() || db::isNull(rows->rows.front()[0])) continue;

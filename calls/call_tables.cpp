@@ -1,30 +1,19 @@
 #include "calls/call_tables.h"
 
-#include "server/core/strings.h"
+#include "server/db/table_name.h"
 #include "server/db/value_helpers.h"
 
 namespace vakor::calls {
 namespace {
 
-bool isNameCharacter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-// The prefix followed by at least `minSuffix` characters of [a-zA-Z0-9_] and nothing else.
-bool matchesCallTablePattern(std::string_view name, std::size_t minSuffix) {
-    if (!startsWith(name, kCallTablePrefix)) return false;
-    std::string_view suffix = name.substr(kCallTablePrefix.size());
-    if (suffix.size() < minSuffix) return false;
-    for (char c : suffix) {
-        if (!isNameCharacter(c)) return false;
-    }
-    return true;
-}
+using Suffix = db::TableNamePattern::Suffix;
+constexpr db::TableNamePattern kTableNameRe{kCallTablePrefix, Suffix::Required};
+constexpr db::TableNamePattern kDashboardTableRe{kCallTablePrefix, Suffix::Optional};
 
 }  // namespace
 
-bool matchesTableNameRe(std::string_view name) { return matchesCallTablePattern(name, 1); }
-bool matchesDashboardTableRe(std::string_view name) { return matchesCallTablePattern(name, 0); }
+bool matchesTableNameRe(std::string_view name) { return kTableNameRe.matches(name); }
+bool matchesDashboardTableRe(std::string_view name) { return kDashboardTableRe.matches(name); }
 
 Result<std::vector<std::string>> discoverTables(db::Execer& db) {
     auto rows = db.query(

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "calls/column_scan.h"
+#include "server/db/column_scan.h"
 #include "server/core/log.h"
 #include "server/core/strings.h"
 #include "server/db/value_helpers.h"
@@ -21,7 +21,7 @@ std::shared_ptr<const ChannelNameMap> loadChannelNames(db::Execer& db) {
     }
     for (const auto& row : rows->rows) {
         if (row.size() < 2 || db::isNull(row[1])) continue;
-        auto id = scanNullableInt(row[0]);
+        auto id = db::scanNullableInt(row[0]);
         if (!id || !id->has_value()) continue;
         (*names)[**id] = trimCopy(db::toString(row[1]));
     }

@@ -74,7 +74,7 @@ std::vector<std::string> searchTablesOf(TestDatabase& t) {
 // The page statement run alone, as the reference.
 SearchPage specifiedPage(TestDatabase& t, const SearchFilters& filters, std::int64_t page, std::int64_t perPage,
                          ChannelNameCache& names) {
-    Statement statement = buildSearchStatement(searchTablesOf(t), filters, page, perPage);
+    db::Statement statement = buildSearchStatement(searchTablesOf(t), filters, page, perPage);
     auto rows = t.db().query(statement.sql, statement.params);
     EXPECT_TRUE(rows.ok()) << rows.error().message;
     SearchPage result;
@@ -83,7 +83,7 @@ SearchPage specifiedPage(TestDatabase& t, const SearchFilters& filters, std::int
 }
 
 std::int64_t specifiedCount(TestDatabase& t, const SearchFilters& filters) {
-    Statement statement = buildCountStatement(searchTablesOf(t), filters);
+    db::Statement statement = buildCountStatement(searchTablesOf(t), filters);
     auto row = t.db().queryRow(statement.sql, statement.params);
     EXPECT_TRUE(row.ok()) << row.error().message;
     return row.ok() ? db::toInt(row->values[0]) : -1;

@@ -6,8 +6,10 @@
 
 #include "calls/call_record.h"
 #include "calls/call_tables.h"
-#include "calls/decimal_text.h"
+#include "server/core/integers.h"
 #include "server/core/strings.h"
+#include "server/db/table_name.h"
+#include "server/web/json_body.h"
 
 namespace vakor::calls {
 namespace {
@@ -60,42 +62,13 @@ std::string withoutChar(std::string_view text, char removed) {
     return result;
 }
 
-std::string stringField(const nlohmann::json& request, const char* key, std::string fallback = "") {
-    if (!request.is_object()) return fallback;
-    auto it = request.find(key);
-    if (it == request.end() || !it->is_string()) return fallback;
-    return it->get<std::string>();
-}
-
-// Collects conditions and numbers their parameters as they are added.
-class WhereBuilder {
-public:
-    std::string add(db::Param value) {
-        clause_.params.push_back(std::move(value));
-        return "@p" + std::to_string(clause_.params.size());
-    }
-    void condition(std::string text) { conditions_.push_back(std::move(text)); }
-
-    WhereClause finish() && {
-        for (std::size_t i = 0; i < conditions_.size(); ++i) {
-            clause_.text += (i == 0 ? "WHERE " : " AND ") + conditions_[i];
-        }
-        return std::move(clause_);
-    }
-
-private:
-    WhereClause clause_;
-    std::vector<std::string> conditions_;
-};
-
 constexpr std::string_view kStartColumn = "GregorianStartSaveDateTime";
 
-WhereClause whereWithin(const SearchFilters& filters, std::optional<StartLimit> limit) {
-    WhereClause where = buildWhereParams(filters);
+db::WhereClause whereWithin(const SearchFilters& filters, std::optional<StartLimit> limit) {
+    db::WhereClause where = buildWhereParams(filters);
     if (!limit) return where;
-    where.params.emplace_back(limit->start);
     std::string column(kStartColumn);
-    std::string value = "@p" + std::to_string(where.params.size());
+    std::string value = db::addParam(where.params, limit->start);
     std::string condition;
     switch (limit->side) {
         case StartLimit::Side::AtOrAfter: condition = column + " >= " + value; break;
@@ -126,8 +99,8 @@ std::string unionOfTables(const std::vector<std::string>& tables, const std::str
 // The deduplication key of a call as stored: start digits, dialled and calling number.
 std::string callKeySelect(std::string_view table) {
     return "SELECT " + std::string(kStartColumn) +
-           " AS StartKey, ISNULL(CallNumbers, '') AS DialedNumber, ISNULL(CallerID, '') AS CallerID FROM [" +
-           std::string(table) + "]";
+           " AS StartKey, ISNULL(CallNumbers, '') AS DialedNumber, ISNULL(CallerID, '') AS CallerID FROM " +
+           db::bracketName(table);
 }
 
 // The sort column, then the rest of the deduplication key in the same direction: every kept row
@@ -149,28 +122,21 @@ std::string storedCallRowSelect(std::string_view table) {
     return callColumnsSelect(table, std::string(kStartColumn) + " AS StartKey");
 }
 
-void appendPaging(Statement& statement, std::int64_t page, std::int64_t perPage) {
-    std::size_t n = statement.params.size();
-    statement.sql += "OFFSET @p" + std::to_string(n + 1) + " ROWS FETCH NEXT @p" + std::to_string(n + 2) + " ROWS ONLY";
-    statement.params.emplace_back(perPage * (page - 1));
-    statement.params.emplace_back(perPage);
-}
-
 }  // namespace
 
 SearchFilters buildSearchFilters(const nlohmann::json& request) {
     SearchFilters filters;
-    filters.phone = stringField(request, "phone");
-    filters.dateFrom = stringField(request, "date_from");
-    filters.dateTo = stringField(request, "date_to");
-    filters.fromTime = stringField(request, "from");
-    filters.toTime = stringField(request, "to");
-    filters.type = stringField(request, "type");
-    filters.minDuration = stringField(request, "min_duration");
-    filters.maxDuration = stringField(request, "max_duration");
-    filters.serverId = stringField(request, "server_id");
-    filters.sortBy = stringField(request, "sort_by", "date");
-    filters.sortOrder = stringField(request, "sort_order", "desc");
+    filters.phone = web::lenientText(request, "phone");
+    filters.dateFrom = web::lenientText(request, "date_from");
+    filters.dateTo = web::lenientText(request, "date_to");
+    filters.fromTime = web::lenientText(request, "from");
+    filters.toTime = web::lenientText(request, "to");
+    filters.type = web::lenientText(request, "type");
+    filters.minDuration = web::lenientText(request, "min_duration");
+    filters.maxDuration = web::lenientText(request, "max_duration");
+    filters.serverId = web::lenientText(request, "server_id");
+    filters.sortBy = web::lenientText(request, "sort_by", "date");
+    filters.sortOrder = web::lenientText(request, "sort_order", "desc");
     return filters;
 }
 
@@ -190,8 +156,8 @@ nlohmann::ordered_json toJson(const SearchFilters& filters) {
     return json;
 }
 
-WhereClause buildWhereParams(const SearchFilters& f) {
-    WhereBuilder where;
+db::WhereClause buildWhereParams(const SearchFilters& f) {
+    db::WhereBuilder where;
     if (!f.phone.empty()) {
         std::string p = where.add("%" + f.phone + "%");
         where.condition("(CallNumbers LIKE " + p + " OR CallerID LIKE " + p + ")");
@@ -235,11 +201,11 @@ std::vector<std::string> searchableTables(const std::vector<std::string>& discov
     return tables;
 }
 
-Statement buildSearchStatement(const std::vector<std::string>& tables, const SearchFilters& filters,
+db::Statement buildSearchStatement(const std::vector<std::string>& tables, const SearchFilters& filters,
                                std::int64_t page, std::int64_t perPage) {
-    WhereClause where = buildWhereParams(filters);
+    db::WhereClause where = buildWhereParams(filters);
     SortClause sort = getSortClause(filters);
-    Statement statement;
+    db::Statement statement;
     // The call id settles which of a call's rows in one table is kept, so that the same call
     // looks the same on every page and in every way of reaching it.
     statement.sql = "WITH Combined AS (" + unionOfTables(tables, where.text) +
@@ -250,16 +216,16 @@ Statement buildSearchStatement(const std::vector<std::string>& tables, const Sea
     statement.params = std::move(where.params);
     if (perPage > 0) {
         statement.sql += "\n";
-        appendPaging(statement, page, perPage);
+        db::appendPaging(statement, perPage * (page - 1), perPage);
     }
     return statement;
 }
 
-Statement buildStoredKeySearchStatement(const std::vector<std::string>& tables, const SearchFilters& filters,
+db::Statement buildStoredKeySearchStatement(const std::vector<std::string>& tables, const SearchFilters& filters,
                                         std::int64_t page, std::int64_t perPage, std::optional<StartLimit> limit) {
-    WhereClause where = whereWithin(filters, limit);
+    db::WhereClause where = whereWithin(filters, limit);
     SortClause sort = getSortClause(filters);
-    Statement statement;
+    db::Statement statement;
     statement.sql = "WITH Combined AS (" + unionOf(tables, where.text, storedCallRowSelect) +
                     "), Deduped AS (SELECT c.*, ROW_NUMBER() OVER (PARTITION BY c.StartKey, c.DialedNumber, "
                     "c.CallerID ORDER BY c.tbl, c.CallID) AS rn FROM Combined c), "
@@ -268,7 +234,7 @@ Statement buildStoredKeySearchStatement(const std::vector<std::string>& tables, 
     // The page is cut inside Kept, after the window count, so only its rows get a start time.
     if (perPage > 0) {
         statement.sql += " ORDER BY " + orderBy(sort, "d", "StartKey") + " ";
-        appendPaging(statement, page, perPage);
+        db::appendPaging(statement, perPage * (page - 1), perPage);
     }
     statement.sql += ") SELECT k.TotalCnt, k.tbl, " + startTimeExpression("k.StartKey") +
                      " AS CallDateTime, k.DurationSec, k.DialedNumber, k.CallerID, k.CallType, k.CardID, "
@@ -277,49 +243,46 @@ Statement buildStoredKeySearchStatement(const std::vector<std::string>& tables, 
     return statement;
 }
 
-Statement buildCountStatement(const std::vector<std::string>& tables, const SearchFilters& filters) {
-    WhereClause where = buildWhereParams(filters);
+db::Statement buildCountStatement(const std::vector<std::string>& tables, const SearchFilters& filters) {
+    db::WhereClause where = buildWhereParams(filters);
     return {"WITH Combined AS (" + unionOfTables(tables, where.text) +
                 ") SELECT COUNT(*) FROM (SELECT DISTINCT CallDateTime, DialedNumber, CallerID FROM Combined) d",
             std::move(where.params)};
 }
 
-Statement buildKeyCountStatement(const std::vector<std::string>& tables, const SearchFilters& filters,
+db::Statement buildKeyCountStatement(const std::vector<std::string>& tables, const SearchFilters& filters,
                                  std::optional<StartLimit> limit) {
-    WhereClause where = whereWithin(filters, limit);
+    db::WhereClause where = whereWithin(filters, limit);
     return {"WITH Combined AS (" + unionOf(tables, where.text, callKeySelect) +
                 ") SELECT COUNT(*) FROM (SELECT DISTINCT StartKey, DialedNumber, CallerID FROM Combined) d",
             std::move(where.params)};
 }
 
-Statement buildStartRankStatement(const std::string& table, const SearchFilters& filters, bool newestFirst,
+db::Statement buildStartRankStatement(const std::string& table, const SearchFilters& filters, bool newestFirst,
                                   std::int64_t rank, std::optional<StartLimit> limit) {
-    WhereClause where = whereWithin(filters, limit);
-    std::size_t n = where.params.size();
+    db::WhereClause where = whereWithin(filters, limit);
     std::string start(kStartColumn);
-    Statement statement{"SELECT " + start + " AS StartKey FROM [" + table + "] " + where.text + " ORDER BY " + start +
-                            (newestFirst ? " DESC" : " ASC") + " OFFSET @p" + std::to_string(n + 1) +
-                            " ROWS FETCH NEXT 1 ROWS ONLY",
-                        std::move(where.params)};
-    statement.params.emplace_back(rank - 1);
-    return statement;
+    std::string skipped = db::addParam(where.params, rank - 1);
+    return {"SELECT " + start + " AS StartKey FROM " + db::bracketName(table) + " " + where.text + " ORDER BY " + start +
+                (newestFirst ? " DESC" : " ASC") + " OFFSET " + skipped + " ROWS FETCH NEXT 1 ROWS ONLY",
+            std::move(where.params)};
 }
 
-Statement buildStartEdgeStatement(const std::string& table, bool newest) {
-    return {"SELECT " + std::string(newest ? "MAX(" : "MIN(") + std::string(kStartColumn) + ") AS StartKey FROM [" +
-                table + "]",
+db::Statement buildStartEdgeStatement(const std::string& table, bool newest) {
+    return {"SELECT " + std::string(newest ? "MAX(" : "MIN(") + std::string(kStartColumn) + ") AS StartKey FROM " +
+                db::bracketName(table),
             {}};
 }
 
-Statement buildTableShapeStatement(const std::string& table, std::int64_t start) {
-    std::string from = " FROM [" + table + "]";
+db::Statement buildTableShapeStatement(const std::string& table, std::int64_t start) {
+    std::string from = " FROM " + db::bracketName(table);
     std::string column(kStartColumn);
     return {"SELECT (SELECT COUNT(*)" + from + ") AS AllRows, (SELECT COUNT(*)" + from + " WHERE " + column +
                 " > @p1) AS RecentRows, (SELECT MAX(" + column + ")" + from + ") AS Newest",
             {db::Param(start)}};
 }
 
-Statement buildLatestStatement(const std::string& table, std::int64_t offset, std::int64_t perPage) {
+db::Statement buildLatestStatement(const std::string& table, std::int64_t offset, std::int64_t perPage) {
     // CallID breaks ties of the start time, so that consecutive pages neither repeat nor skip a call.
     return {callRowSelect(table) +
                 " ORDER BY GregorianStartSaveDateTime DESC, CallID OFFSET @p1 ROWS FETCH NEXT @p2 ROWS ONLY",

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "server/db/value.h"
+#include "server/db/statement.h"
 
 namespace vakor::calls {
 
@@ -37,14 +37,9 @@ struct SearchFilters {
 SearchFilters buildSearchFilters(const nlohmann::json& request);
 nlohmann::ordered_json toJson(const SearchFilters& filters);
 
-struct WhereClause {
-    std::string text;  // empty, or "WHERE ..."
-    db::Params params;  // @p1 is params[0]
-};
-
 // The conditions in their fixed order (phone, dates, time of day, type, durations, server),
 // numbering parameters as they are added.
-WhereClause buildWhereParams(const SearchFilters& filters);
+db::WhereClause buildWhereParams(const SearchFilters& filters);
 
 struct SortClause {
     std::string column;     // a call row column
@@ -52,11 +47,6 @@ struct SortClause {
 };
 
 SortClause getSortClause(const SearchFilters& filters);
-
-struct Statement {
-    std::string sql;
-    db::Params params;
-};
 
 // The tables that may go into a call search: discovered names that match the call-table pattern
 // (the bare prefix included), in their discovered order.
@@ -76,37 +66,37 @@ struct StartLimit {
 // and calling number), the kept row being the one of the table whose name sorts first (then the
 // smallest call id); the window count as TotalCnt; sorted; paged with OFFSET/FETCH when
 // perPage > 0. `tables` must not be empty.
-Statement buildSearchStatement(const std::vector<std::string>& tables, const SearchFilters& filters,
+db::Statement buildSearchStatement(const std::vector<std::string>& tables, const SearchFilters& filters,
                                std::int64_t page, std::int64_t perPage);
 // The same calls, order and TotalCnt, worked out on the stored columns: calls are told apart and
 // ordered by the stored start (whose digits are the start time), and only the page's rows have
 // their start time built. With a start limit the statement sees only the calls inside it.
-Statement buildStoredKeySearchStatement(const std::vector<std::string>& tables, const SearchFilters& filters,
+db::Statement buildStoredKeySearchStatement(const std::vector<std::string>& tables, const SearchFilters& filters,
                                         std::int64_t page, std::int64_t perPage,
                                         std::optional<StartLimit> limit = std::nullopt);
 // The number of distinct calls the search's deduplication keeps, as the page statement's window
 // would count them. `tables` must not be empty.
-Statement buildCountStatement(const std::vector<std::string>& tables, const SearchFilters& filters);
+db::Statement buildCountStatement(const std::vector<std::string>& tables, const SearchFilters& filters);
 // The same number counted from the stored key columns alone, without building call rows: the
 // stored start is the start time's digits, so its distinct values are the distinct start times.
 // With a start limit, the calls inside it. `tables` must not be empty.
-Statement buildKeyCountStatement(const std::vector<std::string>& tables, const SearchFilters& filters,
+db::Statement buildKeyCountStatement(const std::vector<std::string>& tables, const SearchFilters& filters,
                                  std::optional<StartLimit> limit = std::nullopt);
 
 // The stored start of the table's `rank`-th (from 1) matching row within the limit, newest first
 // or oldest first; no row when fewer rows match. The table's start-time index answers it by
 // reading `rank` rows.
-Statement buildStartRankStatement(const std::string& table, const SearchFilters& filters, bool newestFirst,
+db::Statement buildStartRankStatement(const std::string& table, const SearchFilters& filters, bool newestFirst,
                                   std::int64_t rank, std::optional<StartLimit> limit = std::nullopt);
 // The table's newest (or oldest) stored start as StartKey; NULL for an empty table.
-Statement buildStartEdgeStatement(const std::string& table, bool newest);
+db::Statement buildStartEdgeStatement(const std::string& table, bool newest);
 
 // Columns AllRows (every row of the table) and RecentRows (rows with a stored start after `start`),
 // and Newest (the newest stored start, NULL for an empty table).
-Statement buildTableShapeStatement(const std::string& table, std::int64_t start);
+db::Statement buildTableShapeStatement(const std::string& table, std::int64_t start);
 
 // The newest calls of one table, `perPage + 1` rows from `offset`, so the caller learns whether
 // more exist.
-Statement buildLatestStatement(const std::string& table, std::int64_t offset, std::int64_t perPage);
+db::Statement buildLatestStatement(const std::string& table, std::int64_t offset, std::int64_t perPage);
 
 }  // namespace vakor::calls

@@ -80,7 +80,7 @@ TEST(BuildWhereParams, NumbersParametersInTheOrderTheFiltersAreAdded) {
                    Param(string("080000")), Param(string("180059")), Param(string("Voice_Call")), Param(int64_t{10}),
                    Param(int64_t{600}), Param(int64_t{2})}},
          }) {
-        WhereClause where = buildWhereParams(c.filters);
+        db::WhereClause where = buildWhereParams(c.filters);
         EXPECT_EQ(where.text, c.where) << c.name;
         EXPECT_EQ(where.params, c.params) << c.name;
     }
@@ -154,12 +154,12 @@ TEST(BuildSearchStatement, PagingParametersFollowTheFilterParameters) {
              Case{"one filter, page 3", server, 3, 50, "OFFSET @p2 ROWS FETCH NEXT @p3 ROWS ONLY",
                   {Param(int64_t{100}), Param(int64_t{50})}},
          }) {
-        Statement statement = buildSearchStatement({"OfflineCallInfo"}, c.filters, c.page, c.perPage);
+        db::Statement statement = buildSearchStatement({"OfflineCallInfo"}, c.filters, c.page, c.perPage);
         EXPECT_NE(statement.sql.find(std::string("\n") + c.paging), std::string::npos) << c.name << "\n" << statement.sql;
         ASSERT_GE(statement.params.size(), 2u) << c.name;
         EXPECT_EQ(Params(statement.params.end() - 2, statement.params.end()), c.tail) << c.name;
     }
-    Statement all = buildSearchStatement({"OfflineCallInfo"}, {}, 1, 0);
+    db::Statement all = buildSearchStatement({"OfflineCallInfo"}, {}, 1, 0);
     EXPECT_EQ(all.sql.find("OFFSET"), std::string::npos);
     EXPECT_TRUE(all.params.empty());
 }
@@ -167,7 +167,7 @@ TEST(BuildSearchStatement, PagingParametersFollowTheFilterParameters) {
 TEST(BuildSearchStatement, EveryTableCarriesTheSameWhereText) {
     SearchFilters filters;
     filters.phone = "0912";
-    Statement statement = buildSearchStatement({"OfflineCallInfo_A", "OfflineCallInfo_B"}, filters, 1, 10);
+    db::Statement statement = buildSearchStatement({"OfflineCallInfo_A", "OfflineCallInfo_B"}, filters, 1, 10);
     EXPECT_NE(statement.sql.find("FROM [OfflineCallInfo_A] WHERE (CallNumbers LIKE @p1 OR CallerID LIKE @p1) UNION ALL "),
               std::string::npos)
         << statement.sql;
@@ -192,7 +192,7 @@ TEST(BuildSearchStatement, OrdersByTheSortColumnThenTheRestOfTheCallKey) {
         SearchFilters filters;
         filters.sortBy = c.sortBy;
         filters.sortOrder = c.sortOrder;
-        Statement statement = buildSearchStatement({"OfflineCallInfo"}, filters, 1, 10);
+        db::Statement statement = buildSearchStatement({"OfflineCallInfo"}, filters, 1, 10);
         EXPECT_NE(statement.sql.find(std::string(c.orderBy) + "\nOFFSET"), std::string::npos)
             << c.sortBy << "\n" << statement.sql;
     }

@@ -23,7 +23,7 @@ Result<std::vector<TableShape>> readShapes(db::Execer& db, const std::vector<std
                                            std::int64_t boundary) {
     std::vector<TableShape> shapes;
     for (const auto& table : tables) {
-        Statement statement = buildTableShapeStatement(table, boundary);
+        db::Statement statement = buildTableShapeStatement(table, boundary);
         auto row = db.queryRow(statement.sql, statement.params);
         if (!row) return wrap("table shape", row.error());
         TableShape shape;
@@ -43,7 +43,7 @@ std::vector<std::int64_t> settledRows(const std::vector<TableShape>& shapes) {
 
 Result<std::int64_t> countKeys(db::Execer& db, const std::vector<std::string>& tables, const SearchFilters& filters,
                                std::optional<StartLimit> limit) {
-    Statement statement = buildKeyCountStatement(tables, filters, limit);
+    db::Statement statement = buildKeyCountStatement(tables, filters, limit);
     auto row = db.queryRow(statement.sql, statement.params);
     if (!row) return row.error();
     if (row->values.empty()) return Error{"no value"};
@@ -63,7 +63,7 @@ std::string paramText(const db::Param& param) {
 
 // What identifies a search's count: its tables, conditions and values.
 std::string searchKey(const std::vector<std::string>& tables, const SearchFilters& filters) {
-    Statement statement = buildKeyCountStatement(tables, filters);
+    db::Statement statement = buildKeyCountStatement(tables, filters);
     std::string key = statement.sql;
     for (const auto& param : statement.params) key += '\0' + paramText(param);
     return key;

@@ -5,7 +5,7 @@
 
 namespace vakor::dashboard {
 
-void dashboardHandler(AppContext& app, web::Request& req, web::Response& res);
-void dashboardAlertsHandler(AppContext& app, web::Request& req, web::Response& res);
+void dashboardHandler(const AppContext& app, web::Request& req, web::Response& res);
+void dashboardAlertsHandler(const AppContext& app, web::Request& req, web::Response& res);
 
 }  // namespace vakor::dashboard

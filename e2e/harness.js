@@ -1,7 +1,7 @@
 // Browser-test harness: a fresh demo installation, the real server started from it on a free
 // loopback port, and Debian's Chromium driven by playwright-core.
 //
-//   VAKOR_SERVER_BIN=build/server/VakorWebServer VAKOR_DEMO_BIN=build/db/vakor-demo node --test e2e/
+//   VAKOR_SERVER_BIN=build/app/VakorWebServer VAKOR_DEMO_BIN=build/db/vakor-demo node --test e2e/
 //
 // A test file calls useStack() once at top level; before its tests run, the stack is up, and
 // after them everything is stopped and the installation removed (VAKOR_E2E_KEEP=1 keeps it).

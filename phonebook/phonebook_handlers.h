@@ -5,6 +5,6 @@
 
 namespace vakor::phonebook {
 
-void phoneBookListHandler(AppContext& app, web::Request& req, web::Response& res);
+void phoneBookListHandler(const AppContext& app, web::Request& req, web::Response& res);
 
 }  // namespace vakor::phonebook

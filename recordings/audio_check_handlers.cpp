@@ -15,6 +15,8 @@
 #include "recordings/audio_handlers.h"
 #include "recordings/file_resolution.h"
 #include "server/core/log.h"
+#include "server/web/answers.h"
+#include "server/web/json_body.h"
 
 namespace vakor::recordings {
 namespace {
@@ -32,22 +34,13 @@ struct job {
     std::string key;
 };
 
-// A text member of an item: absent or null reads as empty; any other type is a bad request.
-std::optional<std::string> textMember(const nlohmann::json& object, const char* name) {
-    auto found = object.find(name);
-    if (found == object.end() || found->is_null()) return std::string();
-    if (!found->is_string()) return std::nullopt;
-    return found->get<std::string>();
-}
-
 // The items of an AudioCheckBatchRequest body; nullopt when the body does not decode into one.
-std::optional<std::vector<AudioCheckItem>> decodeBatch(const std::string& body) {
-    auto parsed = nlohmann::json::parse(body, nullptr, false);
-    if (parsed.is_discarded() || !(parsed.is_object() || parsed.is_null())) return std::nullopt;
+std::optional<std::vector<AudioCheckItem>> decodeBatch(const web::Request& req) {
+    auto parsed = web::readJsonObject(req, web::NullBody::EmptyObject);
+    if (!parsed) return std::nullopt;
     std::vector<AudioCheckItem> items;
-    if (parsed.is_null()) return items;
-    auto list = parsed.find("items");
-    if (list == parsed.end() || list->is_null()) return items;
+    auto list = parsed->find("items");
+    if (list == parsed->end() || list->is_null()) return items;
     if (!list->is_array()) return std::nullopt;
     for (const auto& entry : *list) {
         if (entry.is_null()) {
@@ -55,8 +48,8 @@ std::optional<std::vector<AudioCheckItem>> decodeBatch(const std::string& body) 
             continue;
         }
         if (!entry.is_object()) return std::nullopt;
-        auto callID = textMember(entry, "call_id");
-        auto table = textMember(entry, "table");
+        auto callID = web::textMember(entry, "call_id").valueOr("");
+        auto table = web::textMember(entry, "table").valueOr("");
         if (!callID || !table) return std::nullopt;
         items.push_back({std::move(*callID), std::move(*table)});
     }
@@ -79,7 +72,7 @@ std::vector<job> batchJobs(const std::vector<AudioCheckItem>& items) {
 
 }  // namespace
 
-void audioCheckHandler(AppContext& app, web::Request& req, web::Response& res) {
+void audioCheckHandler(const AppContext& app, web::Request& req, web::Response& res) {
     auto callID = req.queryValue("call_id");
     auto table = req.queryValue("table");
     nlohmann::ordered_json answer;
@@ -94,9 +87,9 @@ void audioCheckHandler(AppContext& app, web::Request& req, web::Response& res) {
     res.json(200, answer);
 }
 
-void audioCheckBatchHandler(AppContext& app, web::Request& req, web::Response& res) {
-    auto items = decodeBatch(req.body);
-    if (!items) return res.jsonError(400, "invalid request");
+void audioCheckBatchHandler(const AppContext& app, web::Request& req, web::Response& res) {
+    auto items = decodeBatch(req);
+    if (!items) return web::answerBadInput(res, "invalid request");
     std::vector<job> jobs = batchJobs(*items);
 
     std::map<std::string, bool> available;  // sorted, so the answer's key order is stable

@@ -5,8 +5,8 @@
 
 namespace vakor::recordings {
 
-void audioStreamHandler(AppContext& app, web::Request& req, web::Response& res);
-void audioCheckHandler(AppContext& app, web::Request& req, web::Response& res);
-void audioCheckBatchHandler(AppContext& app, web::Request& req, web::Response& res);
+void audioStreamHandler(const AppContext& app, web::Request& req, web::Response& res);
+void audioCheckHandler(const AppContext& app, web::Request& req, web::Response& res);
+void audioCheckBatchHandler(const AppContext& app, web::Request& req, web::Response& res);
 
 }  // namespace vakor::recordings

@@ -35,7 +35,7 @@ void setFileHeaders(web::Response& res, const std::string& path) {
 
 }  // namespace
 
-void audioStreamHandler(AppContext& app, web::Request& req, web::Response& res) {
+void audioStreamHandler(const AppContext& app, web::Request& req, web::Response& res) {
     auto callID = req.queryValue("call_id");
     auto table = req.queryValue("table");
     if (!callID || callID->empty() || !table || table->empty()) {

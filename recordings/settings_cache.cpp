@@ -1,7 +1,7 @@
 #include "recordings/settings_cache.h"
 
 #include "recordings/path_cache.h"
-#include "server/db/setting_primitives.h"
+#include "server/recorder_settings/setting_primitives.h"
 #include "server/db/value_helpers.h"
 
 namespace vakor::recordings {
@@ -19,7 +19,7 @@ std::string SettingsCache::archiveServerName(db::Execer& db) {
     std::shared_lock lock(settingsCacheMu_);
     // call_once lets one loader write while other readers of the shared lock wait for it.
     std::call_once(*archiveNameOnce_, [&] {
-        auto name = db::getSettingStr(db, std::string(kArchiveServerNamePointer));
+        auto name = recorder_settings::getSettingStr(db, std::string(kArchiveServerNamePointer));
         if (name.ok()) archiveNameCache_ = *name;
     });
     return archiveNameCache_;

@@ -2,7 +2,7 @@
 
 namespace vakor {
 
-void notImplemented(AppContext&, web::Request&, web::Response& res) {
+void notImplemented(const AppContext&, web::Request&, web::Response& res) {
     res.jsonError(501, "این بخش هنوز آماده نشده است");
 }
 

@@ -7,11 +7,11 @@
 
 namespace vakor {
 
-using Handler = void (*)(AppContext&, web::Request&, web::Response&);
+using Handler = void (*)(const AppContext&, web::Request&, web::Response&);
 // A guard lets the request go on (true) or has answered it (false).
-using Guard = bool (*)(AppContext&, web::Request&, web::Response&);
+using Guard = bool (*)(const AppContext&, web::Request&, web::Response&);
 
 // The answer of a route whose feature is not built yet: 501 with a JSON error.
-void notImplemented(AppContext&, web::Request&, web::Response& res);
+void notImplemented(const AppContext&, web::Request&, web::Response& res);
 
 }  // namespace vakor

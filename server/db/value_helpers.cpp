@@ -1,12 +1,16 @@
 #include "server/db/value_helpers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cmath>
 #include <limits>
 #include <type_traits>
 
+#include "server/config/crypto.h"
+#include "server/core/integers.h"
 #include "server/core/strings.h"
+#include "server/db/column_scan.h"
 #include "server/db/date_time_text.h"
 
 namespace vakor::db {
@@ -17,25 +21,11 @@ constexpr std::size_t kGuidBytes = 16;
 constexpr int kMinPlainExponent = -4;
 constexpr int kMaxPlainExponent = 6;
 
-// A base-10 integer with an optional sign and nothing else; clamped when out of range.
-std::optional<std::int64_t> parseInteger(std::string_view text) {
-    std::string_view digits = text;
-    bool negative = false;
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
-        negative = digits.front() == '-';
-        digits.remove_prefix(1);
-    }
-    if (digits.empty()) return std::nullopt;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return std::nullopt;
-    }
-    std::int64_t value = 0;
-    auto [end, error] = std::from_chars(text.data() + (text.front() == '+' ? 1 : 0), text.data() + text.size(), value);
-    if (error == std::errc::result_out_of_range) {
-        return negative ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
-    }
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
+// The 8-4-4-4-12 text of 16 bytes taken in the order written.
+std::string canonicalGuidText(const std::string& bytes) {
+    std::string hex = crypto::hexEncode(bytes);
+    return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" +
+           hex.substr(20, 12);
 }
 
 std::string formatDouble(double value) {
@@ -73,6 +63,17 @@ std::string guidFromValue(const Value& value) {
     return toString(value);
 }
 
+GuidParam guidParam(std::string_view text) {
+    std::string hex;
+    for (char c : trim(text)) {
+        if (c != '-') hex += c;
+    }
+    std::string bytes(kGuidBytes, '\0');
+    auto decoded = crypto::hexDecode(hex);
+    if (decoded) bytes.replace(0, std::min(decoded->size(), kGuidBytes), decoded->substr(0, kGuidBytes));
+    return GuidParam{canonicalGuidText(bytes)};
+}
+
 std::int64_t toInt(const Value& value) {
     if (const auto* number = std::get_if<std::int64_t>(&value)) return *number;
     if (const auto* real = std::get_if<double>(&value)) {
@@ -81,7 +82,7 @@ std::int64_t toInt(const Value& value) {
         if (*real <= -9.2233720368547758e18) return std::numeric_limits<std::int64_t>::min();
         return static_cast<std::int64_t>(*real);
     }
-    if (const auto* text = std::get_if<std::string>(&value)) return parseInteger(*text).value_or(0);
+    if (const auto* text = std::get_if<std::string>(&value)) return parseDecimalIntegerSaturating(*text).value_or(0);
     return 0;
 }
 
@@ -120,21 +121,12 @@ bool toBool(const Value& value) {
 }
 
 Result<NullInt64> NullInt64::scan(const Value& value) {
-    if (isNull(value)) return NullInt64{};
-    if (const auto* number = std::get_if<std::int64_t>(&value)) return NullInt64{*number, true};
+    // Flags read as 1 or 0; everything else by the row scanners' nullable-integer rule.
     if (const auto* flag = std::get_if<bool>(&value)) return NullInt64{*flag ? 1 : 0, true};
-    if (const auto* real = std::get_if<double>(&value)) {
-        if (std::trunc(*real) == *real && std::abs(*real) < 9.2e18) return NullInt64{static_cast<std::int64_t>(*real), true};
-    }
-    std::string text = toString(value);
-    if (std::holds_alternative<std::string>(value) || std::holds_alternative<Bytes>(value)) {
-        auto parsed = parseInteger(text);
-        bool clamped = parsed && (*parsed == std::numeric_limits<std::int64_t>::max() ||
-                                  *parsed == std::numeric_limits<std::int64_t>::min()) &&
-                       text != std::to_string(*parsed);
-        if (parsed && !clamped) return NullInt64{*parsed, true};
-    }
-    return Error{"converting \"" + text + "\" to a 64-bit integer"};
+    auto number = scanNullableInt(value);
+    if (!number) return Error{"converting \"" + toString(value) + "\" to a 64-bit integer"};
+    if (!*number) return NullInt64{};
+    return NullInt64{**number, true};
 }
 
 Param NullInt64::param() const {

@@ -22,6 +22,11 @@ std::string guidFromString(std::string_view raw);
 // NULL gives ""; bytes and text go through guidFromString; anything else its textual form.
 std::string guidFromValue(const Value& value);
 
+// The uniqueidentifier parameter for GUID text: trimmed, "-" removed, the rest decoded as
+// hexadecimal into at most 16 bytes of a zero-filled GUID. Text that does not decode gives the
+// all-zero GUID.
+GuidParam guidParam(std::string_view text);
+
 // NULL 0; integers as they are; doubles truncated toward zero; text read as a base-10 integer
 // with optional sign (0 when it is not one, spaces included; clamped when out of range);
 // booleans, bytes and date-times 0.

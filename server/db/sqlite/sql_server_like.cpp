@@ -2,50 +2,20 @@
 
 #include <string>
 
+#include "server/core/utf8.h"
+
 namespace vakor::db::sqlite {
 namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-// UTF-8 to code points; a malformed sequence becomes one replacement character per byte.
-std::u32string decode(std::string_view text) {
-    std::u32string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        auto byte = static_cast<unsigned char>(text[i]);
-        int length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 0;
-        if (length == 0 || i + length > text.size()) {
-            out.push_back(kReplacement);
-            ++i;
-            continue;
-        }
-        char32_t cp = length == 1 ? byte : byte & (0xFF >> (length + 1));
-        bool valid = true;
-        for (int k = 1; k < length; ++k) {
-            auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) valid = false;
-            cp = (cp << 6) | (next & 0x3F);
-        }
-        if (!valid) {
-            out.push_back(kReplacement);
-            ++i;
-            continue;
-        }
-        out.push_back(cp);
-        i += length;
-    }
-    return out;
-}
 
 char32_t fold(char32_t c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
 
 }  // namespace
 
 LikePattern::LikePattern(std::string_view pattern, std::optional<char32_t> escape)
-    : p_(decode(pattern)), escape_(escape) {}
+    : p_(decodeUtf8(pattern)), escape_(escape) {}
 
 bool LikePattern::matches(std::string_view text) const {
-    std::u32string s = decode(text);
+    std::u32string s = decodeUtf8(text);
     std::size_t pi = 0, si = 0;
     std::size_t starPattern = std::u32string::npos, starText = 0;
     while (si < s.size()) {
@@ -113,7 +83,7 @@ bool sqlServerLike(std::string_view pattern, std::string_view text, std::optiona
 }
 
 std::optional<char32_t> firstCodePoint(std::string_view text) {
-    std::u32string decoded = decode(text);
+    std::u32string decoded = decodeUtf8(text);
     if (decoded.empty()) return std::nullopt;
     return decoded.front();
 }

@@ -1,0 +1,104 @@
+#include "app/startup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "auth/auth_handlers.h"
+#include "server/command_line.h"
+#include "server/config/cipher_key.h"
+#include "server/config/config.h"
+#include "server/core/log.h"
+#include "server/core/strings.h"
+#include "server/http/http_server.h"
+#include "app/routes.h"
+#include "server/session_secret.h"
+#include "server/template_extraction.h"
+#include "server/web/dispatcher.h"
+
+namespace vakor {
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+// Only the program's own scripts, styles, fonts and images; the templates' inline scripts by
+// their hashes.
+std::string contentSecurityPolicy(const web::TemplateSet& templates) {
+    std::string scripts = "'self'";
+    for (const auto& hash : templates.inlineScriptHashes()) scripts += " " + hash;
+    return "default-src 'self'; script-src " + scripts +
+           "; style-src 'self'; img-src 'self' data:; font-src 'self'; connect-src 'self'; media-src 'self'; "
+           "object-src 'none'; base-uri 'none'; frame-ancestors 'none'; form-action 'self'";
+}
+
+int fail(const char* format, const std::string& cause) {
+    logWrite(LogLevel::Error, format, cause.c_str());
+    return kExitFailure;
+}
+
+}  // namespace
+
+int runServer(int argc, const char* const* argv) {
+    const char* program = argc > 0 ? argv[0] : "";
+    CommandLine options = parseCommandLine(argc, argv);
+    if (options.outcome == CommandLine::Outcome::Help) {
+        std::fputs(optionSummary(program).c_str(), stderr);
+        return 0;
+    }
+    if (options.outcome == CommandLine::Outcome::Invalid) {
+        std::fprintf(stderr, "%s\n%s", options.problem.c_str(), optionSummary(program).c_str());
+        return kExitUsage;
+    }
+
+    initLog(program);
+    logWrite(LogLevel::Info, "VakorWebServer starting up");
+    logWrite(LogLevel::Info, "Executable: %s", program);
+    logWrite(LogLevel::Info, "Working dir: %s", scriptDir().c_str());
+
+    auto cipherKey = config::loadCipherKey(exeDir());
+    if (!cipherKey) return fail("Config load failed: %s", wrap("cipher key", cipherKey.error()).message);
+    config::installCipherKey(*cipherKey);
+
+    auto connection = config::loadConfig(exeDir());
+    if (!connection) return fail("Config load failed: %s", connection.error().message);
+
+    AppContext app;
+    app.exeDir = exeDir();
+    auto database = db::Database::open(*connection);
+    if (!database) return fail("Database connection failed: %s", database.error().message);
+    if (auto ping = (*database)->ping(); !ping) return fail("Database connection failed: %s", ping.error().message);
+    app.db = *database;
+
+    auto tmplDir = extractTemplates();
+    if (!tmplDir) return fail("Failed to extract templates: %s", tmplDir.error().message);
+    logWrite(LogLevel::Info, "Templates extracted to: %s", tmplDir->c_str());
+    if (auto loaded = app.templates.loadDirectory(*tmplDir); !loaded) {
+        return fail("Failed to load templates: %s", loaded.error().message);
+    }
+
+    auto sessionKey = loadOrCreateSecret(exeDir());
+    if (!sessionKey) return fail("Session key failed: %s", sessionKey.error().message);
+    web::DispatcherSettings settings;
+    settings.contentSecurityPolicy = contentSecurityPolicy(app.templates);
+    const char* secure = std::getenv("VAKOR_SECURE_COOKIE");
+    settings.cookie.secure = secure != nullptr && std::string(secure) == "1";
+
+    auth::warnIfNoAdministrators(app);
+    web::Router router = buildRouter(app);
+    web::Dispatcher dispatcher(router, web::SessionCodec(*sessionKey), settings);
+
+    http::ServerOptions serverOptions;
+    serverOptions.port = options.port;
+    http::HttpServer server(serverOptions, [&dispatcher](web::Request& req, web::Response& res) { dispatcher(req, res); });
+    logWrite(LogLevel::Info, "Starting web server on 0.0.0.0:%d", static_cast<int>(options.port));
+    if (auto listening = server.listen(); !listening) return fail("Server failed: %s", listening.error().message);
+    server.run();
+
+    std::error_code ec;
+    std::filesystem::remove_all(*tmplDir, ec);
+    logWrite(LogLevel::Info, "Cleaned up temp directory: %s", tmplDir->c_str());
+    return 0;
+}
+
+}  // namespace vakor

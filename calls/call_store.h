@@ -1,0 +1,26 @@
+// The statements of the call APIs that are not the search: the recorder servers and the played
+// mark. The search's statements are built in search_query.h and run in call_search.h.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "server/core/result.h"
+#include "server/db/database.h"
+
+namespace vakor::calls {
+
+struct RecorderServer {
+    std::int64_t id = 0;
+    std::string name;  // trimmed; "" when NULL
+};
+
+// Every row of OfflineRecordServers in ServerID order; rows whose ServerID does not read as an
+// integer are skipped. An empty list when the table does not exist.
+Result<std::vector<RecorderServer>> listRecorderServers(db::Execer& db);
+
+// Sets Played on the call's rows of one call table. `table` must have passed tableNameRe.
+Status markCallPlayed(db::Execer& db, const std::string& table, const std::string& callId);
+
+}  // namespace vakor::calls

@@ -1,8 +1,0 @@
-// Placeholders: these routes answer 501 until their feature is built.
-#include "phonebook/phonebook_handlers.h"
-
-namespace vakor::phonebook {
-
-void phoneBookListHandler(AppContext& app, web::Request& req, web::Response& res) { notImplemented(app, req, res); }
-
-}  // namespace vakor::phonebook
