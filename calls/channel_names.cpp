@@ -54,6 +54,4 @@ ChannelNameCache& processChannelNames() {
     return cache;
 }
 
-std::shared_ptr<const ChannelNameMap> getChannelNames(db::Execer& db) { return processChannelNames().get(db); }
-
 }  // namespace vakor::calls

@@ -43,7 +43,5 @@ private:
 
 // The process-wide cache (channelNames, channelNamesTS, channelNamesMu).
 ChannelNameCache& processChannelNames();
-// The process-wide cache's names.
-std::shared_ptr<const ChannelNameMap> getChannelNames(db::Execer& db);
 
 }  // namespace vakor::calls

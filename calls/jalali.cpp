@@ -1,9 +1,10 @@
 #include "calls/jalali.h"
 
 #include <array>
-#include <charconv>
 #include <cstdio>
 #include <optional>
+
+#include "server/core/integers.h"
 
 namespace vakor::calls {
 namespace {
@@ -27,11 +28,8 @@ constexpr std::int64_t kFirstHalfDays = 186;
 constexpr std::int64_t kSecondHalfOffset = 179;
 
 std::optional<std::int64_t> readInteger(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    std::int64_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    if (value > kMaxDateField || value < -kMaxDateField) return std::nullopt;
+    auto value = parseDecimalInteger(text);
+    if (!value || *value > kMaxDateField || *value < -kMaxDateField) return std::nullopt;
     return value;
 }
 

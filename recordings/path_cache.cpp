@@ -53,8 +53,4 @@ AudioPathCache& audioPathCache() {
     return cache;
 }
 
-void storePathCache(std::string_view callID, std::string_view tableName, AudioResolveResult result) {
-    audioPathCache().store(audioCacheKey(callID, tableName), std::move(result));
-}
-
 }  // namespace vakor::recordings

@@ -55,7 +55,4 @@ private:
 // The process-wide cache that resolveFilePath and resetSettingsCaches use.
 AudioPathCache& audioPathCache();
 
-// Puts a result into the process-wide cache.
-void storePathCache(std::string_view callID, std::string_view tableName, AudioResolveResult result);
-
 }  // namespace vakor::recordings

@@ -1,8 +1,8 @@
 #include "recordings/range.h"
 
 #include <algorithm>
-#include <charconv>
 
+#include "server/core/integers.h"
 #include "server/core/strings.h"
 
 namespace vakor::recordings {
@@ -12,15 +12,7 @@ constexpr std::string_view kBytesUnit = "bytes=";
 
 // A trimmed decimal integer with an optional sign; nullopt when the text is not exactly that or
 // does not fit in 64 bits.
-std::optional<std::int64_t> readInteger(std::string_view text) {
-    text = trim(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty() || text.front() == '+') return std::nullopt;
-    std::int64_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
+std::optional<std::int64_t> readInteger(std::string_view text) { return parseDecimalInteger(trim(text)); }
 
 }  // namespace
 

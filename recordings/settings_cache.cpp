@@ -50,10 +50,6 @@ SettingsCache& settingsCache() {
     return cache;
 }
 
-std::string getArchiveServerName(db::Execer& db) { return settingsCache().archiveServerName(db); }
-
-std::string getVakorArchiveBase(db::Execer& db) { return settingsCache().vakorArchiveBase(db); }
-
 void resetSettingsCaches() { settingsCache().reset(audioPathCache()); }
 
 }  // namespace vakor::recordings

@@ -48,9 +48,6 @@ private:
 // The process-wide settings cache.
 SettingsCache& settingsCache();
 
-std::string getArchiveServerName(db::Execer& db);
-std::string getVakorArchiveBase(db::Execer& db);
-
 // Forgets the archive settings and every cached recording location, so recordings are located
 // afresh. Call after a successful save of anything that changes where recordings are found.
 void resetSettingsCaches();

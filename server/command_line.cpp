@@ -1,8 +1,9 @@
 #include "server/command_line.h"
 
-#include <charconv>
 #include <cstring>
 #include <limits>
+
+#include "server/core/integers.h"
 
 namespace vakor {
 namespace {
@@ -52,15 +53,13 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             }
             value = argv[++i];
         }
-        int port = 0;
-        auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), port);
-        if (ec != std::errc() || end != value.data() + value.size() || port < 0 ||
-            port > std::numeric_limits<std::uint16_t>::max()) {
+        auto port = parseDecimalInteger(value);
+        if (!port || *port < 0 || *port > std::numeric_limits<std::uint16_t>::max()) {
             result.outcome = CommandLine::Outcome::Invalid;
             result.problem = "invalid value \"" + value + "\" for flag -port: parse error";
             return result;
         }
-        result.port = static_cast<std::uint16_t>(port);
+        result.port = static_cast<std::uint16_t>(*port);
     }
     return result;
 }

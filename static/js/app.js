@@ -6,26 +6,7 @@
   var THEME_STORAGE_KEY = 'callSearchTheme';
   var SVG_NS = 'http://www.w3.org/2000/svg';
 
-  // The one request helper of this script. Resolves to {ok, status, data}, where data is the
-  // parsed JSON answer or null when the answer is not JSON; rejects only when no answer came.
-  function requestJSON(method, url, body) {
-    var options = { method: method, credentials: 'same-origin', headers: { Accept: 'application/json' } };
-    if (body !== undefined) {
-      options.headers['Content-Type'] = 'application/json';
-      options.body = JSON.stringify(body);
-    }
-    return fetch(url, options).then(function (res) {
-      return res.text().then(function (text) {
-        var data = null;
-        try {
-          data = text ? JSON.parse(text) : null;
-        } catch (e) {
-          data = null;
-        }
-        return { ok: res.ok, status: res.status, data: data };
-      });
-    });
-  }
+  var requestJSON = ui.requestJSON;
 
   // ---- theme ----
 
@@ -210,12 +191,7 @@
   var listGeneration = 0;
   var pickers = {};
 
-  function el(tag, className, text) {
-    var node = document.createElement(tag);
-    if (className) node.className = className;
-    if (text !== undefined) node.textContent = text;
-    return node;
-  }
+  var el = ui.el;
 
   function fa(value) {
     return toFarsiNum(value);
@@ -224,13 +200,11 @@
   // ---- messages, count line ----
 
   function showError(message) {
-    errorBox.textContent = '❌ ' + message;
-    errorBox.hidden = false;
+    ui.showError(errorBox, '❌ ' + message);
   }
 
   function hideError() {
-    errorBox.textContent = '';
-    errorBox.hidden = true;
+    ui.hideError(errorBox);
   }
 
   function messageRow(className, text, withSpinner) {

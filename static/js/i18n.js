@@ -1,5 +1,6 @@
 // Persian texts of the calls page and the helpers every page uses to show text and digits:
-// lang, t, toFarsiNum, translateCallType, applyLang (globals on purpose).
+// lang, t, toFarsiNum, translateCallType, applyLang (globals on purpose), and `ui`, the helpers
+// every page script shares to ask the server, build elements and show errors.
 'use strict';
 
 var lang = {
@@ -175,3 +176,50 @@ function applyLang() {
     rows[0].cells[0].textContent = t('enterSearch');
   }
 }
+
+// The helpers every page script shares (the login page and each page of the shell), so that
+// requests, elements and error boxes work one way everywhere.
+var ui = (function () {
+  // The one request helper of the pages. Resolves to {ok, status, data}: data is the answer's
+  // JSON object, or null when the answer is not a JSON object; rejects only when no answer came.
+  function requestJSON(method, url, body) {
+    var options = { method: method, credentials: 'same-origin', headers: { Accept: 'application/json' } };
+    if (body !== undefined) {
+      options.headers['Content-Type'] = 'application/json';
+      options.body = JSON.stringify(body);
+    }
+    return fetch(url, options).then(function (res) {
+      return res.text().then(function (text) {
+        var data = null;
+        try {
+          data = text ? JSON.parse(text) : null;
+        } catch (e) {
+          data = null;
+        }
+        if (data === null || typeof data !== 'object' || Array.isArray(data)) data = null;
+        return { ok: res.ok, status: res.status, data: data };
+      });
+    });
+  }
+
+  // An element with an optional class and text; values always enter as text, never as markup.
+  function el(tag, className, text) {
+    var node = document.createElement(tag);
+    if (className) node.className = className;
+    if (text !== undefined && text !== null) node.textContent = String(text);
+    return node;
+  }
+
+  // Shows a message in an error box (an element with the `hidden` attribute while empty).
+  function showError(box, message) {
+    box.textContent = message;
+    box.hidden = false;
+  }
+
+  function hideError(box) {
+    box.textContent = '';
+    box.hidden = true;
+  }
+
+  return { requestJSON: requestJSON, el: el, showError: showError, hideError: hideError };
+})();
