@@ -326,7 +326,7 @@ TEST(SqliteDatabase, SecondWriterWaitsForTheFirst) {
 }
 
 TEST(SqliteDatabase, MissingFileFailsAtFirstUseNotCreated) {
-    auto db = Database::open(ConnectionSettings{"sqlite:no-such.db", "Vakor", "demo", "", "/nonexistent-dir", "FreeTDS", false});
+    auto db = Database::open(ConnectionSettings{.dataSource = "sqlite:no-such.db", .catalog = "Vakor", .userId = "demo", .exeDir = "/nonexistent-dir"});
     ASSERT_TRUE(db);
     EXPECT_EQ((*db)->backendName(), "sqlite");
     Status ping = (*db)->ping();
