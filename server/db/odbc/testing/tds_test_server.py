@@ -9,7 +9,7 @@ The script (JSON):
     {"encryption": "tls" | "none",     pre-login answer: TLS 1.2 for the whole link, or none
      "login": "ok" | "silent",         "silent" never answers the login
      "rules": [{"match": "text", "once": false, "result": RESULT}, ...]}
-A request's text is a batch's SQL, or an RPC's text parameters joined by newlines; the first
+Transactions (begin, commit, rollback) are acknowledged and logged. A request's text is a batch's SQL, or an RPC's text parameters joined by newlines; the first
 rule whose "match" occurs in it answers. RESULT is one of
     {"columns": [{"name": "n", "type": "int"}], "rows": [[1]]}      one result set
     {"rowcount": 3}                                                 a statement's row count
@@ -18,7 +18,8 @@ rule whose "match" occurs in it answers. RESULT is one of
     {"silent": true}      no answer; an attention (cancel) is acknowledged
 Without a matching rule a request is answered with an empty result (no rows, no count).
 Column types: int, bigint, bit, float, nvarchar, nvarchar(max), uniqueidentifier, datetime,
-datetime2, varbinary. SIGUSR1 closes every open link, as a database restart would.
+datetime2, varbinary. SIGUSR1 closes every open link, as a database restart would. An RPC with
+more than 2,100 parameters is refused as SQL Server refuses it.
 With --tls-dir, a CA and a server certificate for 127.0.0.1 are made there (ca.pem), plus an
 unrelated CA (other-ca.pem).
 """
@@ -35,12 +36,18 @@ import subprocess
 import sys
 import threading
 
-PRELOGIN, LOGIN7, SQL_BATCH, RPC, ATTENTION, REPLY = 0x12, 0x10, 0x01, 0x03, 0x06, 0x04
+PRELOGIN, LOGIN7, SQL_BATCH, RPC, ATTENTION, TRANSACTION, REPLY = 0x12, 0x10, 0x01, 0x03, 0x06, 0x0E, 0x04
+# Transaction manager requests: their name and the ENVCHANGE type that answers them.
+TRANSACTION_REQUESTS = {5: ("begin", 8), 7: ("commit", 9), 8: ("rollback", 10)}
 HEADER = struct.Struct(">BBHHBB")
 COLLATION = bytes([0x09, 0x04, 0xD0, 0x00, 0x34])
 DONE_MORE, DONE_ERROR, DONE_COUNT, DONE_ATTN = 0x01, 0x02, 0x10, 0x20
 PROC_NAMES = {10: "sp_executesql", 11: "sp_prepare", 12: "sp_execute", 13: "sp_prepexec", 15: "sp_unprepare"}
 CHUNK = 1000  # bytes per chunk of a (max) value, so long values cross several chunks
+# SQL Server refuses a request with more parameters than this, as the real one does.
+MAX_RPC_PARAMS = 2100
+TOO_MANY_PARAMS = {"number": 8003, "message": "The incoming request has too many parameters. "
+                   "The server supports a maximum of 2100 parameters. Reduce the number of parameters and resend the request."}
 
 
 class Link:
@@ -148,7 +155,12 @@ def guid_bytes(text):
 
 
 def parse_when(text):
-    return datetime.datetime.fromisoformat(text)
+    """A date and time with up to 7 fractional digits: (midnight, 100-nanosecond units since it)."""
+    whole, _, fraction = text.partition(".")
+    when = datetime.datetime.fromisoformat(whole)
+    midnight = when.replace(hour=0, minute=0, second=0)
+    units = (when - midnight).seconds * 10_000_000 + int((fraction + "0000000")[:7])
+    return midnight, units
 
 
 def type_info(kind):
@@ -205,13 +217,11 @@ def encode_value(kind, value):
         return b"\x08" + struct.pack("<d", value)
     if kind == "uniqueidentifier":
         return b"\x10" + guid_bytes(value)
-    when = parse_when(value)
-    midnight = when.replace(hour=0, minute=0, second=0, microsecond=0)
+    midnight, units = parse_when(value)
     if kind == "datetime":
         days = (midnight - datetime.datetime(1900, 1, 1)).days
-        ticks = round((when - midnight).total_seconds() * 300)
+        ticks = round(units * 300 / 10_000_000)
         return b"\x08" + struct.pack("<iI", days, ticks)
-    units = round((when - midnight).total_seconds() * 10_000_000)
     days = (midnight - datetime.datetime(1, 1, 1)).days
     return b"\x08" + units.to_bytes(5, "little") + days.to_bytes(3, "little")
 
@@ -336,10 +346,10 @@ def describe(kind, raw, scale):
         h = g.hex()
         return "%s-%s-%s-%s-%s" % (h[:8], h[8:12], h[12:16], h[16:20], h[20:])
     if kind == 0x2A:
-        units = int.from_bytes(raw[:-3], "little")
+        units = int.from_bytes(raw[:-3], "little") * 10 ** (7 - scale)
         days = int.from_bytes(raw[-3:], "little")
-        when = datetime.datetime(1, 1, 1) + datetime.timedelta(days=days, microseconds=units * 10 ** (7 - scale) / 10)
-        return when.isoformat(sep=" ")
+        when = datetime.datetime(1, 1, 1) + datetime.timedelta(days=days, seconds=units // 10_000_000)
+        return "%s.%07d" % (when.isoformat(sep=" "), units % 10_000_000)
     if kind == 0x6F or kind == 0x3D:
         days, ticks = struct.unpack("<iI", raw)
         return (datetime.datetime(1900, 1, 1) + datetime.timedelta(days=days, seconds=ticks / 300)).isoformat(sep=" ")
@@ -419,6 +429,21 @@ class Server:
                 self.links.discard(sock)
             sock.close()
 
+    def transaction(self, link_id, payload):
+        """Begin, commit or rollback, answered with the change of transaction the driver tracks."""
+        reader = Reader(payload)
+        skip_all_headers(reader)
+        name, change = TRANSACTION_REQUESTS.get(reader.u16(), ("other", None))
+        self.log({"conn": link_id, "kind": "transaction", "request": name})
+        if change is None:
+            return done()
+        descriptor = struct.pack("<Q", link_id)
+        if name == "begin":
+            body = bytes([change, 8]) + descriptor + b"\x00"
+        else:
+            body = bytes([change, 0, 8]) + descriptor
+        return token(0xE3, body) + done()
+
     def prelogin_reply(self, encrypt):
         options = [(0, bytes([15, 0, 0x07, 0xD0, 0, 0])), (1, bytes([encrypt])), (2, b"\x00"), (3, b""), (4, b"\x00")]
         head_size = 5 * len(options) + 1
@@ -459,6 +484,9 @@ class Server:
                 self.log({"conn": link_id, "kind": "attention"})
                 link.send_message(REPLY, done(status=DONE_ATTN))
                 continue
+            if kind == TRANSACTION:
+                link.send_message(REPLY, self.transaction(link_id, payload))
+                continue
             if kind == SQL_BATCH:
                 reader = Reader(payload)
                 skip_all_headers(reader)
@@ -468,6 +496,9 @@ class Server:
             elif kind == RPC:
                 proc, params = parse_rpc(payload)
                 self.log({"conn": link_id, "kind": "rpc", "proc": proc, "params": params})
+                if len(params) > MAX_RPC_PARAMS:
+                    link.send_message(REPLY, answer({"error": TOO_MANY_PARAMS}, True))
+                    continue
                 text = "\n".join([proc] + [p["value"] for p in params if isinstance(p["value"], str)])
                 rpc = True
             else:
@@ -510,6 +541,16 @@ def make_certificates(directory):
 
     os.makedirs(directory, exist_ok=True)
     ca, other, server = (os.path.join(directory, n) for n in ("ca", "other-ca", "server"))
+    if not os.path.exists(server + ".pem"):
+        issue_certificates(run, ca, other, server)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.maximum_version = ssl.TLSVersion.TLSv1_2
+    context.options |= ssl.OP_NO_TICKET
+    context.load_cert_chain(server + ".pem", server + ".key")
+    return context
+
+
+def issue_certificates(run, ca, other, server):
     for name in (ca, other):
         run("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=Test CA " + os.path.basename(name),
             "-keyout", name + ".key", "-out", name + ".pem")
@@ -517,12 +558,8 @@ def make_certificates(directory):
     with open(server + ".ext", "w", encoding="ascii") as ext:
         ext.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n")
     run("x509", "-req", "-in", server + ".csr", "-CA", ca + ".pem", "-CAkey", ca + ".key", "-CAcreateserial", "-days", "2",
-        "-extfile", server + ".ext", "-out", server + ".pem")
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.maximum_version = ssl.TLSVersion.TLSv1_2
-    context.options |= ssl.OP_NO_TICKET
-    context.load_cert_chain(server + ".pem", server + ".key")
-    return context
+        "-extfile", server + ".ext", "-out", server + ".pem.tmp")
+    os.replace(server + ".pem.tmp", server + ".pem")
 
 
 def main():
