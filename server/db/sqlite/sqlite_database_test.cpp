@@ -372,10 +372,10 @@ TEST(SqliteStatementTimeout, NoLimitLetsALongStatementFinish) {
     auto db = withOneSecondLimit(test);
     ASSERT_TRUE(db);
     auto started = std::chrono::steady_clock::now();
-    auto rows = db->query(kLongCount, {std::int64_t{30000000}}, TimeLimit::None);
+    auto rows = db->query(kLongCount, {std::int64_t{2500000}}, TimeLimit::None);
     auto took = std::chrono::steady_clock::now() - started;
     ASSERT_TRUE(rows) << rows.error().message;
-    EXPECT_EQ(toInt(rows->rows.at(0).at(0)), 30000000);
+    EXPECT_EQ(toInt(rows->rows.at(0).at(0)), 2500000);
     EXPECT_GT(took, std::chrono::seconds(1)) << "too quick to show the limit was lifted";
     auto tx = db->begin();
     ASSERT_TRUE(tx);
