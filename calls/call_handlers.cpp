@@ -189,7 +189,7 @@ void serversHandler(AppContext& app, web::Request&, web::Response& res) {
         res.json(200, answer);
         return;
     }
-    auto rows = app.db->query("SELECT ServerID, ServerName FROM OfflineRecordServers ORDER BY ServerID");
+    auto rows = app.db->query(kRecordServersSql);
     if (!rows) {
         logWrite(LogLevel::Error, "SERVERS_ERROR | %s", rows.error().message.c_str());
         res.jsonError(500, rows.error().message);
@@ -228,7 +228,7 @@ void markPlayedHandler(AppContext& app, web::Request& req, web::Response& res) {
         res.jsonError(400, "invalid table name");
         return;
     }
-    auto updated = app.db->exec("UPDATE [" + table + "] SET Played = 1 WHERE CallId = @p1", {callId});
+    auto updated = app.db->exec(markPlayedSql(table), {callId});
     if (!updated) {
         logWrite(LogLevel::Error, "MARK_PLAYED_ERROR | %s", updated.error().message.c_str());
         res.jsonError(500, updated.error().message);

@@ -26,11 +26,10 @@ bool matchesCallTablePattern(std::string_view name, std::size_t minSuffix) {
 bool matchesTableNameRe(std::string_view name) { return matchesCallTablePattern(name, 1); }
 bool matchesDashboardTableRe(std::string_view name) { return matchesCallTablePattern(name, 0); }
 
+std::string markPlayedSql(const std::string& table) { return "UPDATE [" + table + "] SET Played = 1 WHERE CallId = @p1"; }
+
 Result<std::vector<std::string>> discoverTables(db::Execer& db) {
-    auto rows = db.query(
-        "SELECT TABLE_NAME FROM INFORMATION_SCHEMA.TABLES "
-        "WHERE TABLE_TYPE = 'BASE TABLE' AND TABLE_NAME LIKE 'OfflineCallInfo%' "
-        "ORDER BY TABLE_NAME");
+    auto rows = db.query(kDiscoverTablesSql);
     if (!rows) return rows.error();
     std::vector<std::string> names;
     names.reserve(rows->rows.size());

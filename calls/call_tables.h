@@ -27,6 +27,15 @@ bool matchesTableNameRe(std::string_view name);
 // use it.
 bool matchesDashboardTableRe(std::string_view name);
 
+// The statements on call tables that run outside the search builder.
+inline constexpr const char* kDiscoverTablesSql =
+    "SELECT TABLE_NAME FROM INFORMATION_SCHEMA.TABLES "
+    "WHERE TABLE_TYPE = 'BASE TABLE' AND TABLE_NAME LIKE 'OfflineCallInfo%' "
+    "ORDER BY TABLE_NAME";
+inline constexpr const char* kRecordServersSql = "SELECT ServerID, ServerName FROM OfflineRecordServers ORDER BY ServerID";
+// Marks one call of a table (that matched tableNameRe) as played; @p1 is the call id.
+std::string markPlayedSql(const std::string& table);
+
 // Every base table whose name begins with OfflineCallInfo, in the database's collation order.
 // No pattern is applied and nothing is cached; an empty list is a normal answer.
 Result<std::vector<std::string>> discoverTables(db::Execer& db);

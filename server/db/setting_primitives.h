@@ -10,6 +10,7 @@
 
 #include "server/core/result.h"
 #include "server/db/database.h"
+#include "server/db/statement_catalogue.h"
 
 namespace vakor::db {
 
@@ -40,5 +41,8 @@ bool masterExists(Execer& db, std::string_view pointer);
 // nothing and is not an error.
 Result<bool> upsertRow(Execer& db, std::string_view pointer, std::int64_t sequence, SettingColumn column,
                        const Param& value);
+
+// The statements above, with sample values, for the site self-check.
+std::vector<StatementForm> settingStatementForms();
 
 }  // namespace vakor::db

@@ -197,10 +197,13 @@ Result<std::unique_ptr<Connection>> OdbcConnection::open(const std::string& conn
     return std::unique_ptr<Connection>(std::move(connection));
 }
 
-Result<StatementHandle> OdbcConnection::execute(const std::string& sql, const Params& params, StatementTimeout timeout) {
+Result<StatementHandle> OdbcConnection::execute(const std::string& sql, const Params& params, StatementTimeout timeout,
+                                                Text form) {
     std::string text;
     Params bound;
-    if (sqlServer_ && !params.empty()) {
+    if (form == Text::AsWritten) {
+        text = sql;
+    } else if (sqlServer_ && !params.empty()) {
         auto form = executeSqlForm(sql, params);
         if (!form) return form.error();
         text = std::move(*form);
@@ -414,7 +417,7 @@ Status OdbcConnection::ping() {
 
 Status OdbcConnection::compile(const std::string& sql, const Params& params) {
     if (sqlServer_) {
-        auto ran = exec(noExecBatch(sql, params), {}, StatementTimeout{kPingTimeoutSeconds});
+        auto ran = execute(noExecBatch(sql, params), {}, StatementTimeout{kPingTimeoutSeconds}, Text::AsWritten);
         if (!ran) return ran.error();
         return {};
     }

@@ -30,8 +30,11 @@ public:
 private:
     explicit OdbcConnection(SQLHANDLE environment) : connection_(environment) {}
 
-    // Runs a statement with its parameters bound; the handle holds its results.
-    Result<StatementHandle> execute(const std::string& sql, const Params& params, StatementTimeout timeout);
+    // Runs a statement with its parameters bound; the handle holds its results. A batch sent as
+    // written keeps its @names: they are its own variables, not parameters.
+    enum class Text { Parameterised, AsWritten };
+    Result<StatementHandle> execute(const std::string& sql, const Params& params, StatementTimeout timeout,
+                                    Text form = Text::Parameterised);
     Status endTransaction(SQLSMALLINT completion);
     // The driver's error for a failed call on `handle`, read before anything else touches the
     // handle; marks the connection broken when the link to the server is gone, by the states of
