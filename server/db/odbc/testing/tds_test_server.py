@@ -35,6 +35,7 @@ import struct
 import subprocess
 import sys
 import threading
+import time
 
 PRELOGIN, LOGIN7, SQL_BATCH, RPC, ATTENTION, TRANSACTION, REPLY = 0x12, 0x10, 0x01, 0x03, 0x06, 0x0E, 0x04
 # Transaction manager requests: their name and the ENVCHANGE type that answers them.
@@ -562,6 +563,14 @@ def issue_certificates(run, ca, other, server):
     os.replace(server + ".pem.tmp", server + ".pem")
 
 
+def exit_with_parent():
+    """Ends the server when the test that started it is gone, however it ended."""
+    parent = os.getppid()
+    while os.getppid() == parent:
+        time.sleep(1)
+    os._exit(0)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--port", type=int, required=True)
@@ -574,6 +583,7 @@ def main():
     tls_context = make_certificates(args.tls_dir) if args.tls_dir else None
     server = Server(script, args.log, tls_context)
     signal.signal(signal.SIGUSR1, lambda *_: server.close_all())
+    threading.Thread(target=exit_with_parent, daemon=True).start()
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     listener.bind(("127.0.0.1", args.port))
