@@ -13,6 +13,7 @@
 #include "server/http/http_server.h"
 #include "app/routes.h"
 #include "server/session_secret.h"
+#include "app/sql_check.h"
 #include "server/template_extraction.h"
 #include "server/web/dispatcher.h"
 
@@ -68,6 +69,7 @@ int runServer(int argc, const char* const* argv) {
     auto database = db::Database::open(*connection);
     if (!database) return fail("Database connection failed: %s", database.error().message);
     if (auto ping = (*database)->ping(); !ping) return fail("Database connection failed: %s", ping.error().message);
+    if (options.checkSql) return runStatementCheck(**database);
     app.db = *database;
 
     auto tmplDir = extractTemplates();

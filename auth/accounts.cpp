@@ -99,4 +99,9 @@ Result<User> validateLogin(db::Execer& db, const std::string& username, const st
     return user;
 }
 
+Result<std::vector<db::StatementForm>> statementForms(db::Execer&) {
+    return std::vector<db::StatementForm>{{"active users", kActiveUsersSql, {}},
+                                          {"user by name", kUserByNameSql, {std::string("admin")}}};
+}
+
 }  // namespace vakor::auth

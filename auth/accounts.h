@@ -9,6 +9,7 @@
 
 #include "server/core/result.h"
 #include "server/db/database.h"
+#include "server/db/statement_catalogue.h"
 
 namespace vakor::auth {
 
@@ -28,5 +29,8 @@ Result<std::vector<User>> getActiveUsers(db::Execer& db);
 // and whose stored hash accepts `password`; an error saying why otherwise. The refusal texts are
 // internal: the login API answers every refusal alike.
 Result<User> validateLogin(db::Execer& db, const std::string& username, const std::string& password);
+
+// The account statements above, with sample values, for the site self-check.
+Result<std::vector<db::StatementForm>> statementForms(db::Execer& db);
 
 }  // namespace vakor::auth

@@ -59,7 +59,7 @@ std::string readFile(const fs::path& path) {
 }
 
 std::shared_ptr<db::Database> openDemo(const fs::path& dir) {
-    auto db = db::Database::open(db::ConnectionSettings{"sqlite:vakor-demo.db", "Vakor", "demo", "", dir.string(), "FreeTDS", false});
+    auto db = db::Database::open(db::ConnectionSettings{.dataSource = "sqlite:vakor-demo.db", .catalog = "Vakor", .userId = "demo", .exeDir = dir.string()});
     return db ? *db : nullptr;
 }
 
