@@ -288,7 +288,12 @@ test('screenshots in both themes at every width', async () => {
       const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
       assert.ok(overflow <= 0, `${theme} ${width}: ${overflow} px wider than the window`);
       await screenshot(page, `settings-${theme}-${width}`);
-      await page.screenshot({ path: path.join(__dirname, 'out', `settings-${theme}-${width}-full.png`), fullPage: true });
+      await page.evaluate(() => {
+        const content = document.querySelector('.content');
+        content.scrollTop = content.scrollHeight;
+        window.scrollTo(0, document.documentElement.scrollHeight);
+      });
+      await screenshot(page, `settings-${theme}-${width}-end`);
       assert.deepEqual(problems, []);
       await context.close();
     }
