@@ -13,12 +13,7 @@ namespace vakor::general_settings {
 namespace {
 
 using nlohmann::json;
-using testing::SettingsDatabase;
-
-constexpr const char* kArchiveName = "5c8c059c-b815-4c0b-9fc2-8f2d67289dbb";
-constexpr const char* kArchivePass = "342c0211-6e0d-49d4-a366-46946009584d";
-constexpr const char* kVakorPass = "587cf996-3d69-4f79-82ed-ad6b12f5f8cd";
-constexpr const char* kRecycle = "cec5f7b1-ea42-4368-8be4-f04c6c2f1edb";
+using namespace testing;
 
 class SettingsRead : public ::testing::Test {
 protected:

@@ -15,16 +15,7 @@ namespace vakor::general_settings {
 namespace {
 
 using nlohmann::json;
-using testing::SettingsDatabase;
-
-constexpr const char* kArchiveName = "5c8c059c-b815-4c0b-9fc2-8f2d67289dbb";
-constexpr const char* kArchivePass = "342c0211-6e0d-49d4-a366-46946009584d";
-constexpr const char* kArchivePath = "2b2a0262-6173-498d-aa83-bdc6980d12bd";
-constexpr const char* kSqlName = "cde031ae-73eb-4968-932b-df12a345266a";
-constexpr const char* kRecycle = "cec5f7b1-ea42-4368-8be4-f04c6c2f1edb";
-constexpr const char* kEncryption = "45ba92ea-d2fd-4b8d-95db-2e11cad13573";
-constexpr const char* kIvrServer = "1d25a224-a915-408b-bb08-deb2b5aa1cd8";
-
+using namespace testing;
 
 class SettingsSave : public ::testing::Test {
 protected:

@@ -20,11 +20,8 @@ namespace vakor::general_settings {
 namespace {
 
 using nlohmann::json;
-using testing::SettingsDatabase;
+using namespace testing;
 
-constexpr const char* kArchiveName = "5c8c059c-b815-4c0b-9fc2-8f2d67289dbb";
-constexpr const char* kVakorName = "4a07c1b0-e6f4-4223-9212-528896c228b8";
-constexpr const char* kSqlName = "cde031ae-73eb-4968-932b-df12a345266a";
 constexpr const char* kLayerPortKey = "8550bf24-628a-424e-b763-570ff662b617";
 constexpr const char* kTcpLayer = "a1000000-0000-4000-8000-000000000001";
 constexpr const char* kSerialLayer = "a1000000-0000-4000-8000-000000000002";
