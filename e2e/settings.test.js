@@ -21,10 +21,16 @@ const POINTERS = {
   pmEncryption: '45ba92ea-d2fd-4b8d-95db-2e11cad13573',
   pmIvrServer: '1d25a224-a915-408b-bb08-deb2b5aa1cd8',
 };
+const SAVED = 'تنظیمات با موفقیت ذخیره شد';
 const STORED_PLACEHOLDER = 'مقدار فعلی: ••••••  (برای تغییر وارد کنید)';
 const EMPTY_PLACEHOLDER = 'برای تغییر وارد کنید';
-const SAVED = 'تنظیمات با موفقیت ذخیره شد';
 const WIDTHS = [1366, 1024, 768, 390];
+const STATUS_SAMPLES = [
+  { kind: 'ok', text: SAVED },
+  { kind: 'warn', text: 'تنظیمات ذخیره شد، اما این موارد در این دیتابیس تعریف نشده‌اند و ذخیره نشدند: سرور IVR' },
+  { kind: 'err', text: 'سرور DB-SRV در پورت 1433 پاسخ نمیدهد' },
+  { kind: 'busy', text: 'در حال تست اتصال sql…' },
+];
 // A loopback address of this test's own, so that nothing else listens on it.
 const TEST_HOST = '127.78.0.9';
 const FILE_SHARING_PORT = 445;
@@ -278,12 +284,13 @@ test('screenshots in both themes at every width', async () => {
       ]);
       await page.waitForFunction(() => !document.getElementById('saveSettingsBtn').disabled);
       await page.fill('#f_vakorServerPass', 'typed');
-      await page.evaluate(() => {
+      // Each width shows another kind of status message.
+      await page.evaluate((status) => {
         const box = document.getElementById('settingsStatus');
-        box.className = 'settings-status ok';
-        box.textContent = 'تنظیمات با موفقیت ذخیره شد';
+        box.className = `settings-status ${status.kind}`;
+        box.textContent = status.text;
         box.hidden = false;
-      });
+      }, STATUS_SAMPLES[WIDTHS.indexOf(width)]);
       // Nothing sticks out sideways.
       const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
       assert.ok(overflow <= 0, `${theme} ${width}: ${overflow} px wider than the window`);
