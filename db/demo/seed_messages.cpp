@@ -89,7 +89,9 @@ private:
         seconds.reserve(static_cast<std::size_t>(count));
         for (std::int64_t i = 0; i < count; ++i) {
             int second = static_cast<int>(rng_.weighted(kHourWeights)) * 3600 + static_cast<int>(rng_.below(3600));
-            seconds.push_back(std::min(second, lastSecond));
+            // Today's lines stop at the generator's clock.
+            if (second > lastSecond) second = static_cast<int>(rng_.between(0, lastSecond));
+            seconds.push_back(second);
         }
         std::sort(seconds.begin(), seconds.end());
         CivilDate date = civilFromDays(day);
