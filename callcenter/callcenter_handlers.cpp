@@ -62,8 +62,9 @@ struct ServedPage {
     std::size_t returned = 0;
 };
 std::optional<ServedPage> answerPage(const AppContext& app, const std::vector<std::string>& tables,
-                                     const db::WhereClause& where, const CCSort& sort, const web::Page& page,
-                                     const PageTags& tags, web::Response& res) {
+                                     const db::WhereClause& where, const db::WhereClause& filters,
+                                     const CCSort& sort, const web::Page& page, const PageTags& tags,
+                                     web::Response& res) {
     auto result = queryCCPage(*app.db, tables, where, sort, page);
     if (!result) {
         web::answerFailure(res, 500, LogLevel::Error, tags.error, result.error());
@@ -75,7 +76,7 @@ std::optional<ServedPage> answerPage(const AppContext& app, const std::vector<st
                  static_cast<long long>(scanned.dropped), scanned.firstError ? scanned.firstError->message.c_str() : "");
     }
     ServedPage served{0, scanned.messages.size()};
-    auto total = queryCCTotal(*app.db, tables, where);
+    auto total = queryCCTotal(*app.db, tables, filters);
     if (total) {
         served.total = *total;
     } else {
@@ -105,7 +106,7 @@ void ccMessagesHandler(const AppContext& app, web::Request& req, web::Response& 
     if (!tables) return;
     if (tables->empty()) return res.json(200, pageAnswer({}, 0, page, false));
 
-    auto served = answerPage(app, *tables, listingWhere(), sort, page, kListingTags, res);
+    auto served = answerPage(app, *tables, listingWhere(), {}, sort, page, kListingTags, res);
     if (!served) return;
     logWrite(LogLevel::Info, "CC_MESSAGES_RESULT | Total: %lld | Returned: %zu", static_cast<long long>(served->total),
              served->returned);
@@ -126,13 +127,14 @@ void ccMessagesSearchHandler(const AppContext& app, web::Request& req, web::Resp
     if (!request) return web::answerBadInput(res, request.error().message);
     web::Page page = web::pageFromBody(*body, kCCPages, web::HugeNumber::Absent);
     db::WhereClause where = buildCCWhere(*request);
+    db::WhereClause filters = buildCCFilters(*request);
 
     auto tables = tablesOrAnswer(app, request->table, res);
     if (!tables) return;
     if (tables->empty()) return res.json(200, pageAnswer({}, 0, page, false));
 
     CCSort sort = ccSort(request->sortBy, request->sortOrder);
-    answerPage(app, *tables, where, sort, page, kSearchTags, res);
+    answerPage(app, *tables, where, filters, sort, page, kSearchTags, res);
 }
 
 void ccMapHandler(const AppContext&, web::Request&, web::Response& res) { res.jsonError(501, "not implemented"); }

@@ -9,6 +9,9 @@
 namespace vakor::callcenter {
 namespace {
 
+// A valid message: decoded, and not deleted.
+constexpr std::string_view kValidMessage = "Status = 1 AND (IsDeleted = 0 OR IsDeleted IS NULL)";
+
 // The message columns every page reads, in the answer's order.
 constexpr std::string_view kMessageColumns =
     "PhoneBookname, MessageID, Co, RawMessage, Status, StartDate, StartTime, Ext, Direction, CallNumber, CallerID, "
@@ -104,6 +107,27 @@ std::int64_t saturatingSum(std::int64_t a, std::int64_t b) {
     return sum;
 }
 
+// The optional conditions in their fixed order, each taking the next parameter numbers.
+void addFilters(db::WhereBuilder& where, const CCSearchRequest& r) {
+    if (!r.phone.empty()) {
+        std::string p = where.add("%" + r.phone + "%");
+        where.condition("(CallNumber LIKE " + p + " OR CallerID LIKE " + p + ")");
+    }
+    if (!r.dateFrom.empty()) where.condition("StartDate >= " + where.add(withoutChar(r.dateFrom, '-')));
+    if (!r.dateTo.empty()) where.condition("StartDate <= " + where.add(withoutChar(r.dateTo, '-')));
+    if (!r.fromTime.empty() || !r.toTime.empty()) {
+        std::string first = where.add(timeBound(r.fromTime, kDayStart, "00"));
+        std::string last = where.add(timeBound(r.toTime, kDayEnd, "59"));
+        where.condition("(StartTime >= " + first + " AND StartTime <= " + last + ")");
+    }
+    if (auto direction = parseDecimalInteger(r.direction)) where.condition("Direction = " + where.add(*direction));
+    if (auto minimum = parseDecimalInteger(r.minDuration)) where.condition("Duration >= " + where.add(*minimum));
+    if (auto maximum = parseDecimalInteger(r.maxDuration)) where.condition("Duration <= " + where.add(*maximum));
+    if (!r.ext.empty()) where.condition("Ext LIKE " + where.add("%" + r.ext + "%"));
+    // A constant condition: the numbering of the parameters stays as it is without the box.
+    if (r.notAnswered) where.condition("(IsNotAnswer = 1)");
+}
+
 }  // namespace
 
 Result<std::vector<std::string>> discoverCallCenterTables(db::Execer& db) {
@@ -135,29 +159,19 @@ CCSort ccSort(std::string_view sortBy, std::string_view direction) {
     return sort;
 }
 
-db::WhereClause listingWhere() { return {"WHERE Status = 1 AND (IsDeleted = 0 OR IsDeleted IS NULL)", {}}; }
+db::WhereClause listingWhere() { return {"WHERE " + std::string(kValidMessage), {}}; }
 
-db::WhereClause buildCCWhere(const CCSearchRequest& r) {
+db::WhereClause buildCCWhere(const CCSearchRequest& request) {
     db::WhereBuilder where;
     where.condition("(Status = 1)");
     where.condition("(IsDeleted = 0 OR IsDeleted IS NULL)");
-    if (!r.phone.empty()) {
-        std::string p = where.add("%" + r.phone + "%");
-        where.condition("(CallNumber LIKE " + p + " OR CallerID LIKE " + p + ")");
-    }
-    if (!r.dateFrom.empty()) where.condition("StartDate >= " + where.add(withoutChar(r.dateFrom, '-')));
-    if (!r.dateTo.empty()) where.condition("StartDate <= " + where.add(withoutChar(r.dateTo, '-')));
-    if (!r.fromTime.empty() || !r.toTime.empty()) {
-        std::string first = where.add(timeBound(r.fromTime, kDayStart, "00"));
-        std::string last = where.add(timeBound(r.toTime, kDayEnd, "59"));
-        where.condition("(StartTime >= " + first + " AND StartTime <= " + last + ")");
-    }
-    if (auto direction = parseDecimalInteger(r.direction)) where.condition("Direction = " + where.add(*direction));
-    if (auto minimum = parseDecimalInteger(r.minDuration)) where.condition("Duration >= " + where.add(*minimum));
-    if (auto maximum = parseDecimalInteger(r.maxDuration)) where.condition("Duration <= " + where.add(*maximum));
-    if (!r.ext.empty()) where.condition("Ext LIKE " + where.add("%" + r.ext + "%"));
-    // A constant condition: the numbering of the parameters stays as it is without the box.
-    if (r.notAnswered) where.condition("(IsNotAnswer = 1)");
+    addFilters(where, request);
+    return std::move(where).finish();
+}
+
+db::WhereClause buildCCFilters(const CCSearchRequest& request) {
+    db::WhereBuilder where;
+    addFilters(where, request);
     return std::move(where).finish();
 }
 
@@ -182,14 +196,15 @@ db::Statement buildCCCountStatement(const std::vector<std::string>& tables, cons
     return {"WITH Combined AS (" + unionOfTables(tables, where) + ") SELECT COUNT(*) FROM Combined", where.params};
 }
 
-db::Statement buildCCTotalStatement(const std::vector<std::string>& tables, const db::WhereClause& where) {
+db::Statement buildCCTotalStatement(const std::vector<std::string>& tables, const db::WhereClause& filters) {
     std::string counts;
     for (std::size_t i = 0; i < tables.size(); ++i) {
         if (i > 0) counts += " UNION ALL ";
-        counts += "SELECT COUNT(*) AS TableRows FROM " + db::bracketName(tables[i]);
-        if (!where.text.empty()) counts += " " + where.text;
+        counts += "SELECT ISNULL(SUM(CASE WHEN " + std::string(kValidMessage) +
+                  " THEN 1 ELSE 0 END), 0) AS TableRows FROM " + db::bracketName(tables[i]);
+        if (!filters.text.empty()) counts += " " + filters.text;
     }
-    return {"SELECT SUM(TableRows) FROM (" + counts + ") AS c", where.params};
+    return {"SELECT SUM(TableRows) FROM (" + counts + ") AS c", filters.params};
 }
 
 db::Statement buildCCTableCountStatement(const std::string& table) {
@@ -209,8 +224,9 @@ Result<CCPage> queryCCPage(db::Execer& db, const std::vector<std::string>& table
     return result;
 }
 
-Result<std::int64_t> queryCCTotal(db::Execer& db, const std::vector<std::string>& tables, const db::WhereClause& where) {
-    db::Statement statement = buildCCTotalStatement(tables, where);
+Result<std::int64_t> queryCCTotal(db::Execer& db, const std::vector<std::string>& tables,
+                                  const db::WhereClause& filters) {
+    db::Statement statement = buildCCTotalStatement(tables, filters);
     auto row = db.queryRow(statement.sql, statement.params);
     if (!row) return row.error();
     if (row->values.empty()) return Error{"count: no value"};
@@ -220,7 +236,7 @@ Result<std::int64_t> queryCCTotal(db::Execer& db, const std::vector<std::string>
 std::int64_t countCCMessages(db::Execer& db, const std::vector<std::string>& tables) {
     std::int64_t sum = 0;
     for (const auto& table : tables) {
-        db::Statement statement = buildCCTableCountStatement(table);
+        db::Statement statement = buildCCTotalStatement({table}, {});
         auto row = db.queryRow(statement.sql, statement.params);
         if (row && !row->values.empty()) sum = saturatingSum(sum, db::toInt(row->values[0]));
     }

@@ -51,6 +51,9 @@ db::WhereClause listingWhere();
 // conditions, then phone, dates, time of day, direction, durations, extension and, without a
 // parameter, the not-answered box.
 db::WhereClause buildCCWhere(const CCSearchRequest& request);
+// The search's conditions after the two base ones, with the same parameters: what the total
+// counts within.
+db::WhereClause buildCCFilters(const CCSearchRequest& request);
 
 // How the page statement reads the tables: PerTable first takes from each table only the rows up
 // to the end of the page in the page's own order (through the start index when sorting by date),
@@ -67,10 +70,13 @@ db::Statement buildCCPageStatement(const std::vector<std::string>& tables, const
 // The number of rows of the union, with the where clause's parameters, as the page is defined.
 // `tables` must not be empty.
 db::Statement buildCCCountStatement(const std::vector<std::string>& tables, const db::WhereClause& where);
-// The same number as the sum of each table's count, which reads only the columns the conditions
-// name. `tables` must not be empty.
-db::Statement buildCCTotalStatement(const std::vector<std::string>& tables, const db::WhereClause& where);
-// The valid, not deleted messages of one table.
+// The same number as the sum of each table's count of valid, not deleted messages among the rows
+// the filters (buildCCFilters; none for the listing) select. Counting the base conditions rather
+// than selecting by them reads the rows in stored order instead of through the status index,
+// which nearly every row passes. `tables` must not be empty.
+db::Statement buildCCTotalStatement(const std::vector<std::string>& tables, const db::WhereClause& filters);
+// The valid, not deleted messages of one table, as the count route is defined (the route itself
+// counts each table with buildCCTotalStatement, which gives the same number).
 db::Statement buildCCTableCountStatement(const std::string& table);
 
 // One page: at most perPage messages and whether more follow, with the rows that did not scan.
@@ -82,8 +88,9 @@ struct CCPage {
 // Runs the page statement. A failure is the database's own error.
 Result<CCPage> queryCCPage(db::Execer& db, const std::vector<std::string>& tables, const db::WhereClause& where,
                            const CCSort& sort, const web::Page& page);
-// Runs the total statement. A failure is the database's own error.
-Result<std::int64_t> queryCCTotal(db::Execer& db, const std::vector<std::string>& tables, const db::WhereClause& where);
+// Runs the total statement over the filters. A failure is the database's own error.
+Result<std::int64_t> queryCCTotal(db::Execer& db, const std::vector<std::string>& tables,
+                                  const db::WhereClause& filters);
 // The sum of every table's valid, not deleted messages; a table whose count fails adds nothing.
 std::int64_t countCCMessages(db::Execer& db, const std::vector<std::string>& tables);
 

@@ -76,6 +76,11 @@ TEST(BuildCCWhere, NumbersParametersInTheFixedOrderOfTheConditions) {
         db::WhereClause where = buildCCWhere(c.request);
         EXPECT_EQ(where.text, c.where) << c.name;
         EXPECT_EQ(where.params, c.params) << c.name;
+        // The filters alone: the same conditions after the base ones, numbered alike.
+        db::WhereClause filters = buildCCFilters(c.request);
+        EXPECT_EQ(filters.params, c.params) << c.name;
+        std::string rest = c.where.substr(kBase.size());
+        EXPECT_EQ(filters.text, rest.empty() ? "" : "WHERE" + rest.substr(std::string(" AND").size())) << c.name;
     }
 }
 
@@ -161,10 +166,11 @@ TEST(TableNames, EveryNameIsBracketedWithItsClosingBracketsDoubled) {
     db::Statement page = buildCCPageStatement({"Old CallCenterMessage_]x"}, listingWhere(), ccSort("date", "desc"),
                                               web::Page{1, 50});
     EXPECT_NE(page.sql.find("FROM [Old CallCenterMessage_]]x]"), string::npos) << page.sql;
-    db::Statement total = buildCCTotalStatement({"A]", "CallCenterMessage_1"}, listingWhere());
-    EXPECT_EQ(total.sql, "SELECT SUM(TableRows) FROM (SELECT COUNT(*) AS TableRows FROM [A]]] WHERE Status = 1 AND "
-                         "(IsDeleted = 0 OR IsDeleted IS NULL) UNION ALL SELECT COUNT(*) AS TableRows FROM "
-                         "[CallCenterMessage_1] WHERE Status = 1 AND (IsDeleted = 0 OR IsDeleted IS NULL)) AS c");
+    db::Statement total = buildCCTotalStatement({"A]", "CallCenterMessage_1"}, buildCCFilters(with([](auto& r) { r.ext = "1"; })));
+    EXPECT_EQ(total.sql, "SELECT SUM(TableRows) FROM (SELECT ISNULL(SUM(CASE WHEN Status = 1 AND (IsDeleted = 0 OR "
+                         "IsDeleted IS NULL) THEN 1 ELSE 0 END), 0) AS TableRows FROM [A]]] WHERE Ext LIKE @p1 UNION "
+                         "ALL SELECT ISNULL(SUM(CASE WHEN Status = 1 AND (IsDeleted = 0 OR IsDeleted IS NULL) THEN 1 "
+                         "ELSE 0 END), 0) AS TableRows FROM [CallCenterMessage_1] WHERE Ext LIKE @p1) AS c");
     EXPECT_EQ(buildCCTableCountStatement("CallCenterMessage_]x").sql,
               "SELECT COUNT(*) FROM [CallCenterMessage_]]x] WHERE Status = 1 AND (IsDeleted = 0 OR IsDeleted IS NULL)");
 }

@@ -11,6 +11,7 @@
 
 #include "callcenter/callcenter_store.h"
 #include "server/db/testing/test_database.h"
+#include "server/db/value_helpers.h"
 
 namespace vakor::callcenter {
 namespace {
@@ -99,11 +100,15 @@ TEST(Listing, OnlyValidNotDeletedMessagesAreListedAndCounted) {
     std::set<std::string> listed;
     for (const auto& c : comments(page->scanned.messages)) listed.insert(c);
     EXPECT_EQ(listed, (std::set<std::string>{"valid, deleted NULL", "valid, deleted 0", "valid in the second table"}));
-    EXPECT_EQ(*queryCCTotal(t.db(), tables, listingWhere()), 3);
+    EXPECT_EQ(*queryCCTotal(t.db(), tables, {}), 3);
     EXPECT_EQ(countCCMessages(t.db(), tables), 3);
     EXPECT_EQ(countCCMessages(t.db(), {"CallCenterMessage_2"}), 1);
     // The search's base conditions are the listing's.
-    EXPECT_EQ(*queryCCTotal(t.db(), tables, buildCCWhere({})), 3);
+    EXPECT_EQ(*queryCCTotal(t.db(), tables, buildCCFilters({})), 3);
+    db::Statement count = buildCCCountStatement(tables, buildCCWhere({}));
+    EXPECT_EQ(db::toInt(t.db().queryRow(count.sql, count.params)->values[0]), 3);
+    count = buildCCTableCountStatement("CallCenterMessage_2");
+    EXPECT_EQ(db::toInt(t.db().queryRow(count.sql, count.params)->values[0]), 1);
     // A table that does not exist adds nothing to the count and fails the page.
     EXPECT_EQ(countCCMessages(t.db(), {"CallCenterMessage_1", "CallCenterMessage_Missing"}), 2);
     EXPECT_FALSE(queryCCPage(t.db(), {"CallCenterMessage_Missing"}, listingWhere(), ccSort("date", "desc"), {1, 50}).ok());
@@ -208,7 +213,7 @@ TEST(Listing, ADiscoveredNameWithABracketOrASpaceIsQuotedAndRead) {
     auto page = queryCCPage(t.db(), tables, listingWhere(), ccSort("date", "desc"), {1, 50});
     ASSERT_TRUE(page.ok()) << page.error().message;
     EXPECT_EQ(page->scanned.messages.size(), 2u);
-    EXPECT_EQ(*queryCCTotal(t.db(), tables, listingWhere()), 2);
+    EXPECT_EQ(*queryCCTotal(t.db(), tables, {}), 2);
     EXPECT_EQ(countCCMessages(t.db(), tables), 2);
 }
 

@@ -117,7 +117,7 @@ protected:
     void expectSamePages(const CCSearchRequest& request, const CCSort& sort, const std::string& label) {
         const std::int64_t perPage = 40;
         db::WhereClause where = buildCCWhere(request);
-        auto total = queryCCTotal(t.db(), tables, where);
+        auto total = queryCCTotal(t.db(), tables, buildCCFilters(request));
         ASSERT_TRUE(total.ok()) << label << ": " << total.error().message;
         db::Statement count = buildCCCountStatement(tables, where);
         auto counted = t.db().queryRow(count.sql, count.params);
@@ -155,7 +155,7 @@ TEST_F(PerTableReading, GivesTheUnionsMessagesForEveryFilterSortAndPage) {
 
 TEST_F(PerTableReading, TheListingGivesTheUnionsMessagesAndTheCountRouteItsTotal) {
     CCSort sort = ccSort("date", "desc");
-    auto total = queryCCTotal(t.db(), tables, listingWhere());
+    auto total = queryCCTotal(t.db(), tables, {});
     ASSERT_TRUE(total.ok());
     EXPECT_GT(*total, 1500);
     EXPECT_EQ(countCCMessages(t.db(), tables), *total);
