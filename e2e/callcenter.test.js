@@ -345,6 +345,30 @@ test('an error answer shows the error row with the server text, never an empty r
   await context.close();
 });
 
+test('durations in words, a date that does not convert, and exactly one page without paging', async () => {
+  const { context, page, problems, first } = await ccPage();
+  await waitForRows(page, PER_PAGE);
+  const template = (await first.json()).messages[0];
+  const messages = Array.from({ length: PER_PAGE }, (_, i) => ({ ...template, duration: 7 + i }));
+  messages[0] = { ...template, duration: 125 };
+  messages[1] = { ...template, duration: 0 };
+  messages[2] = { ...template, duration: 60, start_date: '2024', start_time: '', caller_id: '', co: '' };
+  await page.route((url) => url.pathname === '/api/callcenter/messages', (route) => route.fulfill({
+    status: 200, contentType: 'application/json',
+    body: JSON.stringify({ messages, total: PER_PAGE, page: 1, per_page: PER_PAGE, has_more: false }),
+  }));
+  await page.click('#ccMessagesTable th[data-col="duration"]');
+  await page.waitForFunction(() => document.querySelector('#ccMessagesBody tr.cc-row td:nth-child(5)').textContent === '۲ دقیقه ۵ ثانیه');
+  const durations = await columnTexts(page, 5);
+  assert.deepEqual(durations.slice(0, 4), ['۲ دقیقه ۵ ثانیه', '۰ ثانیه', '۱ دقیقه ۰ ثانیه', '۱۰ ثانیه']);
+  const third = await page.$$eval('#ccMessagesBody tr.cc-row:nth-child(3) td', (cells) => cells.map((c) => c.textContent));
+  assert.deepEqual([third[1], third[2], third[5], third[8]], ['۲۰۲۴', '', '-', '-']);
+  assert.equal(await page.textContent('#ccMessageCount'), 'کل: ۵۰ پیام');
+  assert.equal(await page.textContent('#ccPagination'), '');
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
 const SLIDE_MS = 400;  // the drawer's slide when the width crosses the phone layout
 
 // Resolves once the element has stayed in one place for a moment: a smooth scroll has ended.
