@@ -21,6 +21,12 @@ Result<DemoOptions> parseDemoOptions(int argc, char** argv) {
             auto seed = parseDecimalInteger(value);
             if (!seed || *seed < 0) return Error{"--seed takes a non-negative integer"};
             options.seed = static_cast<std::uint64_t>(*seed);
+        } else if (flag == "--messages") {
+            auto messages = parseDecimalInteger(value);
+            if (!messages || *messages < 0 || *messages > kMaxMessages) {
+                return Error{"--messages takes 0 to " + std::to_string(kMaxMessages)};
+            }
+            options.messages = *messages;
         } else if (flag == "--today") {
             options.today = parseIsoDate(value);
             if (!options.today) return Error{"--today takes a date YYYY-MM-DD"};
