@@ -153,14 +153,21 @@ TEST(SessionKey, ShortFilesAreReplacedLongOnesUsedWholeAndTheEnvironmentWins) {
     }});
     ASSERT_TRUE(server) << server.error().message;
     EXPECT_EQ(readFile((*server)->dir() + keyFile), fortyBytes);
-    // A cookie signed with the whole file, line break included, is a session.
+    // A cookie signed with the whole file, line break included, is a session (of the demo's
+    // administrator as the login names it).
     auto client = (*server)->client();
+    auto signedIn = client.postJson("/api/login", R"({"username":"admin","password":"admin"})");
+    ASSERT_EQ(signedIn.status, 200) << signedIn.body;
+    auto user = signedIn.json()["user"];
+    const std::map<std::string, std::string> admin{{"user_id", std::to_string(user["id"].get<long long>())},
+                                                   {"user_vf_id", user["vf_id"].get<std::string>()},
+                                                   {"user_nickname", user["nickname"].get<std::string>()}};
+    client.clearCookies();
     web::SessionCodec codec(fortyBytes);
-    client.setCookie(web::kSessionCookieName, codec.encode({{"user_id", "1"}, {"user_nickname", "admin"}},
-                                                           std::chrono::system_clock::now()));
+    client.setCookie(web::kSessionCookieName, codec.encode(admin, std::chrono::system_clock::now()));
     EXPECT_EQ(client.get("/login").status, 302);
     web::SessionCodec trimmed(std::string(39, 'k'));
-    client.setCookie(web::kSessionCookieName, trimmed.encode({{"user_id", "1"}}, std::chrono::system_clock::now()));
+    client.setCookie(web::kSessionCookieName, trimmed.encode(admin, std::chrono::system_clock::now()));
     EXPECT_EQ(client.get("/login").status, 200);
 
     auto shortKey = TestServer::start({.prepare = [&](const std::string& dir) -> Status {

@@ -20,10 +20,13 @@ struct DemoOptions {
     // The last day of calls; the local date when not given. With it, that day is covered whole
     // and the output depends only on the options.
     std::optional<CivilDate> today;
+    // Write a self-signed certificate and key into Config/ and name them in VakorServer.xml,
+    // so the installation serves HTTPS.
+    bool https = false;
 };
 
 inline constexpr const char* kUsage =
-    "usage: vakor-demo --out DIR [--calls N] [--seed N] [--today YYYY-MM-DD]\n";
+    "usage: vakor-demo --out DIR [--calls N] [--seed N] [--today YYYY-MM-DD] [--https]\n";
 
 Result<DemoOptions> parseDemoOptions(int argc, char** argv);
 

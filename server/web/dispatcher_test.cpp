@@ -34,7 +34,9 @@ protected:
     }
 
     Response send(const std::string& method, const std::string& path, std::vector<std::pair<std::string, std::string>> headers = {}) {
-        Dispatcher dispatcher(router_, SessionCodec("key"), {kPolicy, {}});
+        DispatcherSettings settings;
+        settings.contentSecurityPolicy = kPolicy;
+        Dispatcher dispatcher(router_, SessionCodec("key"), settings);
         Request req;
         req.method = method;
         req.path = path;
