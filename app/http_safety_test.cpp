@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "server/testing/server_fixture.h"
+#include "server/testing/shared_server.h"
 
 namespace vakor {
 namespace {
@@ -31,34 +31,15 @@ bool isEventLine(const std::string& line) {
     return true;
 }
 
-class ServerPerSuite : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        auto started = TestServer::start();
-        if (started) {
-            server_ = std::move(*started);
-        } else {
-            startError_ = started.error().message;
-        }
-    }
-    static void TearDownTestSuite() { server_.reset(); }
-    void SetUp() override { ASSERT_TRUE(server_) << startError_; }
+// Signs in as the administrator on the suite's server.
+HttpClient signedIn(const TestServer& server) {
+    HttpClient http = server.client();
+    auto login = http.postJson("/api/login", R"({"username":"admin","password":"admin"})");
+    EXPECT_EQ(login.status, 200) << login.body;
+    return http;
+}
 
-    HttpClient signedIn() const {
-        HttpClient http = server_->client();
-        auto login = http.postJson("/api/login", R"({"username":"admin","password":"admin"})");
-        EXPECT_EQ(login.status, 200) << login.body;
-        return http;
-    }
-
-    static std::unique_ptr<TestServer> server_;
-    static std::string startError_;
-};
-
-std::unique_ptr<TestServer> ServerPerSuite::server_;
-std::string ServerPerSuite::startError_;
-
-class LogLines : public ServerPerSuite {};
+class LogLines : public testing::SharedServerTest<LogLines> {};
 
 struct LoggedField {
     const char* name;
@@ -97,7 +78,7 @@ const std::vector<HostileValue> kHostileValues = {
 };
 
 TEST_F(LogLines, EveryLoggedRequestFieldStaysOnOneLine) {
-    HttpClient http = signedIn();
+    HttpClient http = signedIn(*server_);
     for (const LoggedField& field : kLoggedFields) {
         for (const HostileValue& value : kHostileValues) {
             SCOPED_TRACE(std::string(field.name) + "/" + value.name);
@@ -124,7 +105,7 @@ TEST_F(LogLines, EveryLoggedRequestFieldStaysOnOneLine) {
     EXPECT_NE(log.find("phone=x\\x1b[2J"), std::string::npos);
 }
 
-class Redirects : public ServerPerSuite {};
+class Redirects : public testing::SharedServerTest<Redirects> {};
 
 struct RedirectCase {
     const char* name;
@@ -169,7 +150,7 @@ TEST_F(Redirects, NoDecodedControlCharacterReachesAHeader) {
     EXPECT_EQ(encoded.header("Location"), "/api/settings/cclayer/%D8%B9");
 }
 
-class CacheControl : public ServerPerSuite {};
+class CacheControl : public testing::SharedServerTest<CacheControl> {};
 
 // Whether a Cache-Control value holds the directive ("no-store, no-cache" holds "no-store").
 bool hasDirective(const std::string& value, const std::string& directive) {
@@ -207,7 +188,7 @@ const std::vector<CacheCase> kCacheCases = {
 };
 
 TEST_F(CacheControl, SignedInAnswersAndJsonAreNeverStored) {
-    HttpClient in = signedIn();
+    HttpClient in = signedIn(*server_);
     HttpClient out = server_->client();
     for (const CacheCase& c : kCacheCases) {
         SCOPED_TRACE(c.name);
@@ -225,7 +206,7 @@ TEST_F(CacheControl, SignedInAnswersAndJsonAreNeverStored) {
     EXPECT_EQ(login.header("Cache-Control"), "no-store");
 }
 
-class HostHeader : public ServerPerSuite {};
+class HostHeader : public testing::SharedServerTest<HostHeader> {};
 
 struct RawCase {
     const char* name;

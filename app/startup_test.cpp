@@ -191,6 +191,34 @@ TEST(SessionKey, ShortFilesAreReplacedLongOnesUsedWholeAndTheEnvironmentWins) {
     EXPECT_FALSE(fs::exists((*fromEnv)->dir() + keyFile));
 }
 
+TEST(Https, SettingsThatCannotServeStopTheStartWithTheirCause) {
+    auto dir = testing::makeDemoInstallation(20, 1);
+    ASSERT_TRUE(dir) << dir.error().message;
+    struct Case {
+        const char* name;
+        testing::Headers env;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"certificateWithoutKey", {{"VAKOR_HTTPS_CERT", "Config/site.pem"}},
+         "| ERROR | Config load failed: https: HttpsPrivateKey is not named"},
+        {"missingFiles", {{"VAKOR_HTTPS_CERT", "Config/none.pem"}, {"VAKOR_HTTPS_KEY", "Config/none.key"}},
+         "| ERROR | Server failed: https certificate " + *dir + "/Config/none.pem: "},
+        {"redirectWithoutHttps", {{"VAKOR_HTTP_REDIRECT_PORT", "8080"}},
+         "| ERROR | Config load failed: https: HttpRedirectPort is named but no certificate"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto run = testing::runServerToExit(*dir, {"-port", "0"}, c.env);
+        ASSERT_TRUE(run) << run.error().message;
+        EXPECT_EQ(run->exitCode, 1);
+        std::string log = readFile(*dir + "/Log/VakorWebServer/VakorWebServer.log");
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        if (std::string templates = templateDirFrom(log); !templates.empty()) fs::remove_all(templates);
+    }
+    fs::remove_all(*dir);
+}
+
 TEST(Http, SharedAnswers) {
     auto server = TestServer::start();
     ASSERT_TRUE(server) << server.error().message;

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "server/testing/server_fixture.h"
+#include "server/testing/shared_server.h"
 
 namespace vakor::auth {
 namespace {
@@ -65,27 +65,10 @@ bool hasAttribute(const std::string& line, const std::string& wanted) {
     return false;
 }
 
-class LoginApi : public ::testing::Test {
+class LoginApi : public vakor::testing::SharedServerTest<LoginApi> {
 protected:
-    static void SetUpTestSuite() {
-        auto started = TestServer::start();
-        if (started) {
-            server_ = std::move(*started);
-        } else {
-            startError_ = started.error().message;
-        }
-    }
-    static void TearDownTestSuite() { server_.reset(); }
-    void SetUp() override { ASSERT_TRUE(server_) << startError_; }
-
     HttpClient client() const { return server_->client(); }
-
-    static std::unique_ptr<TestServer> server_;
-    static std::string startError_;
 };
-
-std::unique_ptr<TestServer> LoginApi::server_;
-std::string LoginApi::startError_;
 
 struct MalformedCase {
     const char* name;

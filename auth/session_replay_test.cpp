@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "server/db/database.h"
-#include "server/testing/server_fixture.h"
+#include "server/testing/shared_server.h"
 #include "server/web/session_cookie.h"
 
 namespace vakor::auth {
@@ -87,27 +87,15 @@ Status writeKeyFile(const std::string& dir) {
     return {};
 }
 
-class SessionReplay : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        auto started = TestServer::start({.env = {{"VAKOR_SESSION_SECRET", kEnvironmentSecret}}, .prepare = writeKeyFile});
-        if (started) {
-            server_ = std::move(*started);
-        } else {
-            startError_ = started.error().message;
-        }
+class SessionReplay : public vakor::testing::SharedServerTest<SessionReplay> {
+public:
+    static vakor::testing::ServerOptions serverOptions() {
+        return {.env = {{"VAKOR_SESSION_SECRET", kEnvironmentSecret}}, .prepare = writeKeyFile};
     }
-    static void TearDownTestSuite() { server_.reset(); }
-    void SetUp() override { ASSERT_TRUE(server_) << startError_; }
 
+protected:
     int replay(const std::string& cookie) const { return curlStatusWithCookie(server_->port(), cookie); }
-
-    static std::unique_ptr<TestServer> server_;
-    static std::string startError_;
 };
-
-std::unique_ptr<TestServer> SessionReplay::server_;
-std::string SessionReplay::startError_;
 
 struct CookieCase {
     const char* name;

@@ -73,7 +73,7 @@ test('curl trusting the certificate gets the pages over TLS 1.2 or later, and no
   // A client willing to speak TLS 1.1 (its own security level lowered) is refused by the server.
   const old = curl([...trusted(), '--tlsv1.1', '--tls-max', '1.1', '--ciphers', 'DEFAULT@SECLEVEL=0', `${stack.baseURL}/login`]);
   assert.notEqual(old.code, 0, 'a TLS 1.1 handshake succeeded');
-  assert.match(old.stderr, /protocol version|unsupported protocol|no protocols available/i);
+  assert.match(old.stderr, /alert protocol version/i, 'the refusal is the server\'s own alert');
 
   // Without the certificate as its authority, curl refuses the server.
   const untrusted = curl([`${stack.baseURL}/login`]);
@@ -128,7 +128,6 @@ test('Chromium signs in over HTTPS in a secure context and follows the plain-HTT
   assert.ok(session, 'signed in');
   assert.equal(session.secure, true);
   assert.equal(session.httpOnly, true);
-  await page.locator('#username, .dashboard, body').first().waitFor();
   await screenshot(page, 'https-dashboard');
   assert.deepEqual(problems, []);
   await context.close();

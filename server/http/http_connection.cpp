@@ -104,18 +104,8 @@ void HttpConnection<Stream>::doAwaitRequest() {
     stream_.async_read_some(buffer_.prepare(kHeadReadSize),
                             [self = this->shared_from_this(), first](beast::error_code ec, std::size_t bytes) {
                                 if (!ec && !first) self->lowest().expires_after(self->context_.options.readTimeout);
-                                self->onFirstBytes(ec, bytes);
+                                self->onHeadBytes(ec, bytes);
                             });
-}
-
-template <class Stream>
-void HttpConnection<Stream>::onFirstBytes(beast::error_code ec, std::size_t bytes) {
-    if (ec) {
-        fail(ec, "read");
-        return doClose();
-    }
-    buffer_.commit(bytes);
-    doReadHead();
 }
 
 // Gathers the request's head before the parser sees it, to refuse folded header lines.

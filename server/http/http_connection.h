@@ -47,7 +47,6 @@ private:
 
     void onHandshake(boost::beast::error_code ec);
     void doAwaitRequest();
-    void onFirstBytes(boost::beast::error_code ec, std::size_t bytes);
     void doReadHead();
     void onHeadBytes(boost::beast::error_code ec, std::size_t bytes);
     void doRead();

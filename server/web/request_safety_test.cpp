@@ -1,9 +1,10 @@
 // What a client sends that may go back into a header or decide who is served: allowed hosts,
-// the Host header's form, redirect targets and the check on every answer's header values.
+// the Host header's form, redirect targets and the check on every answer's header values. The
+// dispatcher's use of them is tested with the dispatcher.
 #include <gtest/gtest.h>
 
 #include "server/web/allowed_hosts.h"
-#include "server/web/dispatcher.h"
+#include "server/web/response.h"
 #include "server/web/redirects.h"
 
 namespace vakor::web {
@@ -93,70 +94,6 @@ TEST(ResponseHeaders, AValueOrNameThatCouldEndItsLineIsFound) {
         name.headers.emplace_back("X-" + bad, "v");
         EXPECT_EQ(firstUnsafeHeader(name), "X-" + bad);
     }
-}
-
-class DispatcherSafety : public ::testing::Test {
-protected:
-    DispatcherSafety() {
-        router_.add({"GET", "/page", {[](Request&, Response& res) {
-                         res.html(200, "<p>signed-in data</p>");
-                         return true;
-                     }}});
-        router_.add({"GET", "/audio", {[](Request&, Response& res) {
-                         res.text(200, "bytes", "audio/wav");
-                         res.setHeader("Cache-Control", "no-cache");
-                         return true;
-                     }}});
-        router_.add({"GET", "/static/*filepath", {[](Request&, Response& res) {
-                                                     res.text(200, "css", "text/css");
-                                                     return true;
-                                                 }},
-                     false});
-        router_.add({"DELETE", "/items/:id", {[](Request&, Response& res) {
-                         res.text(200, "deleted");
-                         return true;
-                     }}});
-    }
-
-    Response send(const std::string& method, const std::string& target, DispatcherSettings settings = {},
-                  std::vector<std::pair<std::string, std::string>> headers = {{"Host", "127.0.0.1:5000"}}) {
-        Dispatcher dispatcher(router_, SessionCodec("key"), std::move(settings));
-        Request req;
-        req.method = method;
-        req.target = target;
-        req.path = target.substr(0, target.find('?'));
-        req.headers = std::move(headers);
-        Response res;
-        dispatcher(req, res);
-        return res;
-    }
-
-    Router router_;
-};
-
-TEST_F(DispatcherSafety, AnswersOfSessionRoutesAreNotStoredUnlessTheHandlerSaysOtherwise) {
-    EXPECT_EQ(send("GET", "/page").header("Cache-Control"), "no-store");
-    EXPECT_EQ(send("GET", "/nope").header("Cache-Control"), "no-store");
-    EXPECT_EQ(send("GET", "/audio").header("Cache-Control"), "no-cache");
-    EXPECT_EQ(send("GET", "/static/a.css?v=34").header("Cache-Control"), std::nullopt);
-}
-
-TEST_F(DispatcherSafety, TrailingSlashRedirectsCarryAnEncodedPath) {
-    Response res = send("DELETE", "/items/x\r\nSet-Cookie: a=1/");
-    EXPECT_EQ(res.status, 307);
-    EXPECT_EQ(res.header("Location"), "/items/x%0D%0ASet-Cookie:%20a=1");
-    EXPECT_EQ(firstUnsafeHeader(res), std::nullopt);
-}
-
-TEST_F(DispatcherSafety, HostsOutsideTheListAreRefusedAndHttpsAddsStrictTransportSecurity) {
-    DispatcherSettings listed;
-    listed.allowedHosts = parseAllowedHosts("vakor.example");
-    EXPECT_EQ(send("GET", "/page", listed, {{"Host", "attacker.example"}}).status, 400);
-    EXPECT_EQ(send("GET", "/page", listed, {{"Host", "vakor.example:5000"}}).status, 200);
-    EXPECT_EQ(send("GET", "/page").header("Strict-Transport-Security"), std::nullopt);
-    DispatcherSettings https;
-    https.strictTransportSecurity = true;
-    EXPECT_EQ(send("GET", "/nope", https).header("Strict-Transport-Security"), "max-age=31536000");
 }
 
 }  // namespace
