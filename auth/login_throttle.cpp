@@ -17,6 +17,12 @@ constexpr std::chrono::seconds kFullTableSweepInterval{1};
 
 bool namesNoAccount(std::string_view subject) { return !subject.empty() && subject[0] == '?'; }
 
+// Names without an account have a table of their own, so a flood of them cannot crowd the
+// accounts' pairs out of theirs.
+LoginThrottle& pairTableFor(std::string_view subject) {
+    return namesNoAccount(subject) ? unknownNameThrottle() : loginThrottle();
+}
+
 }  // namespace
 
 LoginThrottle::LoginThrottle(Now now, ThrottleLimits limits) : now_(std::move(now)), limits_(limits) {}
@@ -111,12 +117,6 @@ std::string throttleSubject(std::optional<std::int64_t> accountId, std::string_v
     if (accountId) return "#" + std::to_string(*accountId);
     std::string digest = crypto::sha256(asciiLower(trim(typedName))).substr(0, kNameDigestBytes);
     return "?" + crypto::base64UrlEncode(digest);
-}
-
-// Names without an account have a table of their own, so a flood of them cannot crowd the
-// accounts' pairs out of theirs.
-LoginThrottle& pairTableFor(std::string_view subject) {
-    return namesNoAccount(subject) ? unknownNameThrottle() : loginThrottle();
 }
 
 bool loginRateLimited(std::string_view subject, std::string_view ip) {
