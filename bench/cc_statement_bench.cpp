@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    auto db = db::sqlite::openDatabase(options.dbPath, "", db::PoolLimits{});
+    auto db = db::sqlite::openDatabase(options.dbPath, "", db::PoolLimits{}, std::chrono::seconds{0});
     if (!db) return fail(db.error().message);
     auto tables = callcenter::discoverCallCenterTables(**db);
     if (!tables) return fail("discover tables: " + tables.error().message);

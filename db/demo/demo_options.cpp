@@ -9,6 +9,10 @@ Result<DemoOptions> parseDemoOptions(int argc, char** argv) {
     DemoOptions options;
     for (int i = 1; i < argc; ++i) {
         std::string_view flag = argv[i];
+        if (flag == "--https") {
+            options.https = true;
+            continue;
+        }
         if (i + 1 >= argc) return Error{"missing value after " + std::string(flag)};
         std::string_view value = argv[++i];
         if (flag == "--out") {

@@ -24,10 +24,13 @@ struct DemoOptions {
     // Call-center messages in all: the exchange's lines of calls nobody recorded make up what
     // the recorded calls' lines leave. Without it, only the fixed ones the pages need.
     std::optional<std::int64_t> messages;
+    // Write a self-signed certificate and key into Config/ and name them in VakorServer.xml,
+    // so the installation serves HTTPS.
+    bool https = false;
 };
 
 inline constexpr const char* kUsage =
-    "usage: vakor-demo --out DIR [--calls N] [--seed N] [--today YYYY-MM-DD] [--messages N]\n";
+    "usage: vakor-demo --out DIR [--calls N] [--seed N] [--today YYYY-MM-DD] [--messages N] [--https]\n";
 
 Result<DemoOptions> parseDemoOptions(int argc, char** argv);
 

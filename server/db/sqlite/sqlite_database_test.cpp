@@ -371,11 +371,15 @@ TEST(SqliteStatementTimeout, NoLimitLetsALongStatementFinish) {
     testing::TestDatabase test;
     auto db = withOneSecondLimit(test);
     ASSERT_TRUE(db);
-    auto started = std::chrono::steady_clock::now();
-    auto rows = db->query(kLongCount, {std::int64_t{2500000}}, TimeLimit::None);
-    auto took = std::chrono::steady_clock::now() - started;
-    ASSERT_TRUE(rows) << rows.error().message;
-    EXPECT_EQ(toInt(rows->rows.at(0).at(0)), 2500000);
+    // The count grows until one run outlasts the limit, whatever this machine's speed.
+    std::chrono::steady_clock::duration took{};
+    for (std::int64_t n = 2500000; took <= std::chrono::milliseconds(1500) && n < (std::int64_t{1} << 34); n *= 2) {
+        auto started = std::chrono::steady_clock::now();
+        auto rows = db->query(kLongCount, {n}, TimeLimit::None);
+        took = std::chrono::steady_clock::now() - started;
+        ASSERT_TRUE(rows) << rows.error().message;
+        EXPECT_EQ(toInt(rows->rows.at(0).at(0)), n);
+    }
     EXPECT_GT(took, std::chrono::seconds(1)) << "too quick to show the limit was lifted";
     auto tx = db->begin();
     ASSERT_TRUE(tx);
