@@ -142,9 +142,9 @@ TEST_F(RecordWrites, AWriteInARolledBackTransactionLeavesNothing) {
 
 TEST_F(RecordWrites, SimultaneousFirstWritesMakeOneRow) {
     constexpr int kWriters = 6;
-    constexpr int kRecords = 8;
+    constexpr int kRecords = 24;
     for (int r = 0; r < kRecords; ++r) {
-        std::string record = "e0000000-0000-4000-8000-00000000000" + std::to_string(r);
+        std::string record = "e0000000-0000-4000-8000-0000000000" + std::to_string(10 + r);
         std::vector<std::thread> writers;
         for (int w = 0; w < kWriters; ++w) {
             writers.emplace_back([&, w] {

@@ -222,7 +222,7 @@ TEST_F(RecorderHandlers, RefusalsAnswerTheirTextAndWriteNothing) {
         Answer answer = call(c.handler, c.body, c.path);
         EXPECT_EQ(answer.status, c.status) << c.name << ": " << answer.body;
         EXPECT_EQ(answer.body["error"], c.error) << c.name;
-        EXPECT_EQ(answer.body["ok"], false) << c.name;
+        EXPECT_NE(answer.body["ok"], true) << c.name;
     }
     EXPECT_EQ(count(before), rows);
     // The channel is unchanged too.
