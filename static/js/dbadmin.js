@@ -206,7 +206,12 @@
       browsePage = shown;
       var pages = Math.max(1, Math.ceil(total / PER_PAGE));
       renderGrid(Array.isArray(data.columns) ? data.columns : [], Array.isArray(data.rows) ? data.rows : []);
-      browseInfo.textContent = table + ' — ' + total + TEXT.rowsWord + shown + TEXT.of + pages;
+      // The Latin table name is isolated, so the figures after it keep their places.
+      browseInfo.textContent = '';
+      var name = ui.el('bdi', '', table);
+      name.dir = 'ltr';
+      browseInfo.appendChild(name);
+      browseInfo.appendChild(document.createTextNode(' — ' + total + TEXT.rowsWord + shown + TEXT.of + pages));
     }, function (err) {
       browseInfo.textContent = '';
       showStatus('err', TEXT.browseFailed + err.message);
