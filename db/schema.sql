@@ -33,9 +33,7 @@ CREATE TABLE OfflineCallInfo (
     SecurityCartablID          INT,
     CallCenterSubscriber       NVARCHAR(50),
     CallCenterCid              NVARCHAR(50),
-    CallCenterTone             NVARCHAR(50),
-    -- Named by the maintenance browser's filter together with CallNumbers.
-    RawMessage                 NVARCHAR(400)
+    CallCenterTone             NVARCHAR(50)
 );
 CREATE INDEX IX_OfflineCallInfo_Start ON OfflineCallInfo (GregorianStartSaveDateTime);
 CREATE INDEX IX_OfflineCallInfo_CallID ON OfflineCallInfo (CallID);
@@ -65,9 +63,7 @@ CREATE TABLE CallCenterMessage_1 (
     Pals         INT,
     Comment      NVARCHAR(400),
     PhonebookId  INT,
-    IsDeleted    INT,
-    -- Named by the maintenance browser's filter together with RawMessage.
-    CallNumbers  NVARCHAR(50)
+    IsDeleted    INT
 );
 CREATE INDEX IX_CallCenterMessage_1_Start ON CallCenterMessage_1 (StartDate, StartTime);
 CREATE INDEX IX_CallCenterMessage_1_Status ON CallCenterMessage_1 (Status);
@@ -97,9 +93,7 @@ CREATE TABLE OfflineRecordServers (
     IsActive            INT,
     iType               INT,
     THWPath             NVARCHAR(400),
-    IsShadow            INT,
-    -- Named by the maintenance "archive" action; holds the ServerID.
-    RecordServerID      INT
+    IsShadow            INT
 );
 CREATE UNIQUE INDEX IX_OfflineRecordServers_VF_Id ON OfflineRecordServers (VF_Id);
 CREATE INDEX IX_OfflineRecordServers_ServerID ON OfflineRecordServers (ServerID);
@@ -108,8 +102,7 @@ CREATE TRIGGER TR_OfflineRecordServers_ServerID AFTER INSERT ON OfflineRecordSer
 WHEN NEW.ServerID IS NULL
 BEGIN
     UPDATE OfflineRecordServers
-       SET ServerID = (SELECT IFNULL(MAX(ServerID), 0) + 1 FROM OfflineRecordServers),
-           RecordServerID = (SELECT IFNULL(MAX(ServerID), 0) + 1 FROM OfflineRecordServers)
+       SET ServerID = (SELECT IFNULL(MAX(ServerID), 0) + 1 FROM OfflineRecordServers)
      WHERE rowid = NEW.rowid;
 END;
 

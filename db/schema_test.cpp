@@ -20,18 +20,17 @@ const std::vector<TableColumns> kNamedColumns = {
     {"OfflineCallInfo",
      "GregorianStartSaveDateTime, Duration, CallNumbers, CallerID, CallType, CardID, ChannelID, CallID, Played, "
      "PhoneBookName, RecordServerID, FileName, SaveType, LocationID, IsProcessed, IsEncrypt, IsFax, SecurityCartablID, "
-     "PhoneBookID, CallCenterSubscriber, CallCenterCid, CallCenterTone, RawMessage"},
+     "PhoneBookID, CallCenterSubscriber, CallCenterCid, CallCenterTone"},
     {"CallCenterMessage_1",
      "PhoneBookname, MessageID, Co, RawMessage, Status, StartDate, StartTime, Ext, Direction, CallNumber, CallerID, Ring, "
-     "Duration, IsInternal, IsTransfer, IsNotAnswer, RelatedID, CallId, Pals, Comment, PhonebookId, IsDeleted, CallNumbers"},
+     "Duration, IsInternal, IsTransfer, IsNotAnswer, RelatedID, CallId, Pals, Comment, PhonebookId, IsDeleted"},
     {"[User]", "Id, NickName, VF_Id, Password, noActive"},
     {"OfflineChannel",
      "VF_Id, ChannelID, ChannelNum, Name, RecordServerID, CardID, CallCenterCo, FaxDetection, MdcDetection, "
      "OutputFileType, AGC"},
     {"OfflineCard", "VF_Id, CardID, CardNum, RecordServerID"},
     {"OfflineRecordServers",
-     "VF_Id, ServerID, ServerName, ServerIP, UserName, Password, OfflineProcessShare, IsActive, iType, THWPath, IsShadow, "
-     "RecordServerID"},
+     "VF_Id, ServerID, ServerName, ServerIP, UserName, Password, OfflineProcessShare, IsActive, iType, THWPath, IsShadow"},
     {"OfflineRecordServerPath", "VF_Id, RecorderServerPointer, Path, UserName, Password, Type, IsShadow, IsActive"},
     {"OfflinePath", "VF_Id, Path"},
     {"VF_GeneralSetting", "VFPointer, RecordIdPointer, Sequence, strValue, intValue"},
@@ -75,11 +74,25 @@ TEST(Schema, ServerIdIsAssignedOnInsert) {
     db::testing::TestDatabase test;
     ASSERT_TRUE(test.run("INSERT INTO OfflineRecordServers (ServerName) VALUES ('a'); "
                          "INSERT INTO OfflineRecordServers (ServerName) VALUES ('b');"));
-    auto rows = test.db().query("SELECT ServerID, RecordServerID FROM OfflineRecordServers ORDER BY ServerName");
+    auto rows = test.db().query("SELECT ServerID FROM OfflineRecordServers ORDER BY ServerName");
     ASSERT_TRUE(rows);
     EXPECT_EQ(db::toInt(rows->rows[0][0]), 1);
     EXPECT_EQ(db::toInt(rows->rows[1][0]), 2);
-    EXPECT_EQ(db::toInt(rows->rows[1][1]), 2);
+}
+
+// Columns a recorder database does not have stay out of the schema, so a statement naming one
+// fails here as it would at a site.
+TEST(Schema, LacksColumnsTheRecorderDoesNotHave) {
+    const std::vector<TableColumns> absent = {
+        {"OfflineCallInfo", "RawMessage"},
+        {"CallCenterMessage_1", "CallNumbers"},
+        {"OfflineRecordServers", "RecordServerID"},
+    };
+    db::testing::TestDatabase test;
+    for (const auto& named : absent) {
+        auto rows = test.db().query(std::string("SELECT ") + named.columns + " FROM " + named.table);
+        EXPECT_FALSE(rows) << named.table << "." << named.columns;
+    }
 }
 
 }  // namespace

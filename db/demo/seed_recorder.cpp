@@ -25,8 +25,8 @@ Status seedRecorder(DemoContext& context) {
 
     auto servers = context.db->prepare(
         "INSERT INTO OfflineRecordServers (VF_Id, ServerID, ServerName, ServerIP, UserName, Password, "
-        "OfflineProcessShare, IsActive, iType, THWPath, IsShadow, RecordServerID) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+        "OfflineProcessShare, IsActive, iType, THWPath, IsShadow) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
     auto paths = context.db->prepare(
         "INSERT INTO OfflineRecordServerPath (VF_Id, RecorderServerPointer, Path, UserName, Password, Type, IsShadow, "
         "IsActive) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
@@ -38,7 +38,7 @@ Status seedRecorder(DemoContext& context) {
         RecorderServer server{serverId, rng.guid(), spec.name, std::string("\\\\") + spec.name + "\\Records"};
         Status status = servers->insert({server.vfId, server.serverId, server.name, spec.ip, "vakor",
                                          context.encrypt("rec-pass-" + std::to_string(serverId)), spec.processShare, 1,
-                                         spec.type, "C:\\Program Files\\Vakor\\THW", 0, server.serverId});
+                                         spec.type, "C:\\Program Files\\Vakor\\THW", 0});
         if (!status) return status;
         // The first storage path of a server is where its recordings are found.
         status = paths->insert({rng.guid(), server.vfId, server.basePath, "vakor", context.encrypt("share-pass"), 0, 0, 1});
