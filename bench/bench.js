@@ -13,6 +13,7 @@ const { startServer, login, api } = require('./lib/server');
 const { startNginx } = require('./lib/nginx');
 const { wrk } = require('./lib/wrk');
 const { searchCases, measureSearch } = require('./lib/search');
+const { dashboardCases, measureDashboard } = require('./lib/dashboard');
 const { prepareRecording } = require('./lib/recording');
 const { rss, peakRss, resetPeakRss, stop } = require('./lib/processes');
 const { describeMachine, loadAverage } = require('./lib/machine');
@@ -28,6 +29,9 @@ const RANGE_CONNECTIONS = 16;
 const RANGE_BYTES = 64 * 1024;
 const STATIC_ROUTE = '/static/js/app.js';
 const ONE_DAY = process.env.BENCH_ONE_DAY || '2025-06-15';
+// The data's last day: the dashboard's server runs with its clock there.
+const LAST_DAY = process.env.BENCH_TODAY || '2025-06-30';
+const LAST_DAY_CLOCK = `${LAST_DAY} 12:00:00`;
 
 function argValue(name) {
   const at = process.argv.indexOf(name);
@@ -74,6 +78,7 @@ async function main() {
   const installDir = path.resolve(argValue('--install'));
   const serverBin = path.join(buildDir, 'app/VakorWebServer');
   const searchBin = path.join(buildDir, 'bench/vakor-search-bench');
+  const dashboardBin = path.join(buildDir, 'bench/vakor-dashboard-bench');
   const dbFile = path.join(installDir, 'vakor-demo.db');
   const rows = [];
   const add = (figure, server, reference, referenceIs, ratio, note = '') =>
@@ -155,6 +160,21 @@ async function main() {
       ngx.running.cleanup();
     }
     fs.rmSync(scratch, { recursive: true, force: true });
+  }
+
+  // The dashboard on a server of its own, started afresh, its clock on the data's last day.
+  log('starting the server for the dashboard');
+  const dash = await startServer(serverBin, installDir, { clock: LAST_DAY_CLOCK });
+  try {
+    const cookie = await login(dash.url);
+    for (const item of dashboardCases(LAST_DAY)) {
+      const r = await measureDashboard({ url: dash.url, cookie, benchBin: dashboardBin, dbFile, item, budgetMs: SEARCH_BUDGET_MS, log });
+      const figures = r.calls !== undefined ? `${r.calls} calls` : `${r.alerts} alerts`;
+      const note = `${figures}, ${r.same ? 'same answer' : 'DIFFERENT answer'}; first request ${s.ms(r.firstMs)}`;
+      add(item.name, s.latency(r.server), s.latency(r.reference), 'its statements on SQLite, each call once', s.ratio(r.server.median, r.reference.median), note);
+    }
+  } finally {
+    await stop(dash.child);
   }
 
   const machine = describeMachine();

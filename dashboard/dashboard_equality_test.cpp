@@ -68,7 +68,8 @@ protected:
             call.channel = maybe(1 + pick(12));
             call.server = maybe(1 + pick(4));
             call.duration = maybe(pick(900));
-            std::string home = pick(10) == 0 ? kTables[0] : day < 40 ? kTables[2] : kTables[3];
+            // The first forty days in one table only, as an older yearly table holds them.
+            std::string home = pick(10) == 0 && day >= 40 ? kTables[0] : day < 40 ? kTables[2] : kTables[3];
             call.table = home;
             script += testing::insertSql(call);
             if (day >= kDays - 12 && pick(2) == 0) {  // the live table: the same call, its own details
@@ -140,6 +141,18 @@ protected:
     Dashboard dashboard_;
     calls::ChannelNameCache referenceNames_;
 };
+
+TEST_F(DashboardEquality, BothWaysOfRemovingCopiesGiveTheSameFigures) {
+    for (DaySpan span : {DaySpan{20240100, 20240199}, DaySpan{20240201, 20240215}, DaySpan{20240301, 20240399},
+                         DaySpan{20240101, 20240499}, DaySpan{20240325, 20240410}}) {
+        auto kept = readDayFigures(t.db(), tables(), span, CopyRemoval::KeptRows);
+        auto less = readDayFigures(t.db(), tables(), span, CopyRemoval::AllLessCopies);
+        ASSERT_TRUE(kept.ok()) << kept.error().message;
+        ASSERT_TRUE(less.ok()) << less.error().message;
+        EXPECT_FALSE(kept->empty());
+        EXPECT_TRUE(*kept == *less) << span.first << "-" << span.last;
+    }
+}
 
 TEST_F(DashboardEquality, EveryListMatchesTheStatementsBeforeAndAfterCallsAreAdded) {
     expectAllRangesEqual("first requests");

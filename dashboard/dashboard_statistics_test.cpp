@@ -236,6 +236,25 @@ TEST_F(DashboardStatistics, CallsAddedToTheNewestDayOrToAKeptDayAreCounted) {
     EXPECT_EQ(dashboard.statistics(t.db(), "2024-03-01", "2024-03-31")["summary"]["total_calls"], 5);
 }
 
+TEST_F(DashboardStatistics, AnOlderDayIsCheckedAgainstItsTablesAtMostOnceAMinute) {
+    auto now = std::chrono::steady_clock::time_point{};
+    FigureKeeper keeper(kRecheckInterval, [&] { return now; });
+    calls::ChannelNameCache names;
+    auto total = [&] {
+        StatisticsRequest request{{2024, 3, 1}, {2024, 3, 31}, "2024-03-01", "2024-03-31", {2024, 3, 31}};
+        return computeStatistics(t.db(), request, keeper, names).body["summary"]["total_calls"].get<int>();
+    };
+    addAt(20240310100000);
+    addAt(20240331100000);
+    EXPECT_EQ(total(), 2);
+    addAt(20240310100001);  // an older day
+    addAt(20240331100001);  // the newest day
+    now += std::chrono::seconds(59);
+    EXPECT_EQ(total(), 3);
+    now += std::chrono::seconds(2);
+    EXPECT_EQ(total(), 4);
+}
+
 // A stored start whose time digits pass 235959 (hour 24) lies beyond its day's range condition
 // but within a range that goes on to the next day, where it has no hour bucket.
 TEST_F(DashboardStatistics, DamagedStartTimesAreCountedWhereTheRangeConditionTakesThem) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <tuple>
 
 #include "calls/call_tables.h"
 #include "dashboard/dashboard_dates.h"
@@ -132,38 +133,64 @@ Result<std::string> dashboardUnionCTE(const std::vector<std::string>& tables, st
     return "WITH C AS (" + unionOf(tables, [&](const std::string&) { return std::string(columns); }, condition) + ")";
 }
 
-Result<FigureMap> readDayFigures(db::Execer& db, const std::vector<std::string>& tables, DaySpan span) {
+Result<FigureMap> readDayFigures(db::Execer& db, const std::vector<std::string>& tables, DaySpan span,
+                                 CopyRemoval removal) {
     FigureMap figures;
     if (tables.empty() || span.empty()) return figures;
     db::Params params;
     std::string condition = spanCondition(span, params);
-    auto columns = [](const std::string& table) {
+    auto rowColumns = [](const std::string& table) {
         return identityColumns(table) + ", CallType, ChannelID, RecordServerID, Duration";
     };
     // Grouped by the hour (yyyyMMddHH) and whether the time digits pass 235959; durations summed
     // in 64 bits, as a long range of calls passes what a 32-bit sum holds.
-    std::string sql =
-        "WITH C AS (" + unionOf(tables, columns, condition) + "), " + std::string(kKeptRows) +
-        " SELECT HourKey, Overflow, CallType, ChannelID, RecordServerID, COUNT(*) AS Calls, "
-        "SUM(Duration) AS Dur FROM (SELECT StartKey / 10000 AS HourKey, CASE WHEN StartKey % 1000000 > 235959 "
-        "THEN 1 ELSE 0 END AS Overflow, CallType, ChannelID, RecordServerID, CAST(ISNULL(Duration, 0) AS BIGINT) "
-        "AS Duration FROM D) g GROUP BY HourKey, Overflow, CallType, ChannelID, RecordServerID";
+    auto grouped = [](std::string_view sign, std::string_view rows) {
+        return "SELECT " + std::string(sign) +
+               " AS Sign, HourKey, Overflow, CallType, ChannelID, RecordServerID, COUNT(*) AS Calls, SUM(Duration) AS Dur "
+               "FROM (SELECT StartKey / 10000 AS HourKey, CASE WHEN StartKey % 1000000 > 235959 THEN 1 ELSE 0 END "
+               "AS Overflow, CallType, ChannelID, RecordServerID, CAST(ISNULL(Duration, 0) AS BIGINT) AS Duration FROM " +
+               std::string(rows) + ") g GROUP BY HourKey, Overflow, CallType, ChannelID, RecordServerID";
+    };
+    std::string sql;
+    if (removal == CopyRemoval::KeptRows) {
+        sql = "WITH C AS (" + unionOf(tables, rowColumns, condition) + "), " + std::string(kKeptRows) + " " +
+              grouped("1", "D");
+    } else {
+        std::string start(kStart);
+        std::string shared = condition + " AND " + start + " IN (SELECT StartKey FROM S)";
+        sql = "WITH S AS (SELECT StartKey FROM (" +
+              unionOf(tables, [&](const std::string&) { return start + " AS StartKey"; }, condition) +
+              ") s GROUP BY StartKey HAVING COUNT(*) > 1), A AS (" + unionOf(tables, rowColumns, condition) +
+              "), C AS (" + unionOf(tables, rowColumns, shared) +
+              "), W AS (SELECT c.*, ROW_NUMBER() OVER (PARTITION BY c.StartKey, c.DialedNumber, c.CallerID ORDER BY "
+              "c.tbl, c.CallID) AS rn FROM C c) " +
+              grouped("1", "A") + " UNION ALL " + grouped("-1", "(SELECT * FROM W WHERE W.rn > 1) w");
+    }
     auto rows = db.query(sql, params);
     if (!rows) return wrap("day figures", rows.error());
-    auto at = columnIndexes(*rows, {"HourKey", "Overflow", "CallType", "ChannelID", "RecordServerID", "Calls", "Dur"});
+    auto at = columnIndexes(*rows, {"Sign", "HourKey", "Overflow", "CallType", "ChannelID", "RecordServerID", "Calls", "Dur"});
     if (!at) return wrap("day figures", at.error());
     const auto& i = *at;
+    auto value = [&](const std::vector<db::Value>& row, std::size_t column) -> const db::Value& {
+        return row[static_cast<std::size_t>(i[column])];
+    };
+
+    // The copies taken away leave groups of no calls behind; those are not groups.
+    using GroupKey = std::tuple<std::int64_t, bool, std::optional<std::string>, std::optional<std::int64_t>,
+                                std::optional<std::int64_t>>;
+    std::map<GroupKey, Tally> groups;
     for (const auto& row : rows->rows) {
-        std::int64_t hourKey = db::toInt(row[static_cast<std::size_t>(i[0])]);
-        CallGroup group;
-        group.day = hourKey / 100;
-        group.hour = static_cast<int>(hourKey % 100);
-        group.overflow = db::toInt(row[static_cast<std::size_t>(i[1])]) != 0;
-        group.type = nullableText(row[static_cast<std::size_t>(i[2])]);
-        group.channel = nullableInt(row[static_cast<std::size_t>(i[3])]);
-        group.server = nullableInt(row[static_cast<std::size_t>(i[4])]);
-        group.tally = tallyAt(row, i[5], i[6]);
-        addGroup(figures, group);
+        std::int64_t sign = db::toInt(value(row, 0)) < 0 ? -1 : 1;
+        GroupKey key{db::toInt(value(row, 1)), db::toInt(value(row, 2)) != 0, nullableText(value(row, 3)),
+                     nullableInt(value(row, 4)), nullableInt(value(row, 5))};
+        Tally& tally = groups[key];
+        tally.calls += sign * db::toInt(value(row, 6));
+        tally.durationSec += sign * db::toInt(value(row, 7));
+    }
+    for (const auto& [key, tally] : groups) {
+        if (tally.calls == 0) continue;
+        const auto& [hourKey, overflow, type, channel, server] = key;
+        addGroup(figures, CallGroup{hourKey / 100, overflow, static_cast<int>(hourKey % 100), type, channel, server, tally});
     }
     return figures;
 }

@@ -31,8 +31,17 @@ Status checkUnionTables(const std::vector<std::string>& tables);
 Result<std::string> dashboardUnionCTE(const std::vector<std::string>& tables, std::string_view columns,
                                       CivilDate from, CivilDate to);
 
+// Two ways of reading a span's calls each once, with the same result:
+// - KeptRows numbers the rows of each call in the search's order and keeps the first: best where
+//   many calls are stored twice (the days a live table also holds).
+// - AllLessCopies counts every row, then takes away the copies, sought only among the rows whose
+//   start second is held by more than one row (found through the start-time index): best where
+//   copies are rare, as in the days of one yearly table.
+enum class CopyRemoval { KeptRows, AllLessCopies };
+
 // The calls of the span, each once, grouped by day, hour, type, channel and server.
-Result<FigureMap> readDayFigures(db::Execer& db, const std::vector<std::string>& tables, DaySpan span);
+Result<FigureMap> readDayFigures(db::Execer& db, const std::vector<std::string>& tables, DaySpan span,
+                                 CopyRemoval removal = CopyRemoval::KeptRows);
 
 // Each table's number of rows in the span, in the order of `tables`.
 Result<std::vector<std::int64_t>> countTableRows(db::Execer& db, const std::vector<std::string>& tables, DaySpan span);

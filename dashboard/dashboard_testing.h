@@ -30,8 +30,10 @@ struct TestCall {
 // The INSERT statement of a call, for a script run on the test database.
 std::string insertSql(const TestCall& call);
 
+// Kept days are checked against the tables on every request here, so that every change shows at
+// once; the once-a-minute check has a test of its own.
 struct Dashboard {
-    FigureKeeper keeper;
+    FigureKeeper keeper{std::chrono::seconds(0)};
     calls::ChannelNameCache names;
 
     // The answer body of the statistics (or {"status": N, "error": ...} for a refusal), with the

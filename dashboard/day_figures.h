@@ -33,6 +33,7 @@ struct Tally {
         calls += other.calls;
         durationSec += other.durationSec;
     }
+    bool operator==(const Tally&) const = default;
 };
 
 struct DayPart {
@@ -44,11 +45,13 @@ struct DayPart {
     bool empty() const { return hours.empty(); }
     void add(const DayPart& other);
     Tally total() const;
+    bool operator==(const DayPart&) const = default;
 };
 
 struct DayFigures {
     DayPart within;    // starts at most yyyyMMdd235959
     DayPart overflow;  // starts after yyyyMMdd235959 with the same eight digits
+    bool operator==(const DayFigures&) const = default;
 };
 
 // Days by their eight digits. Days without calls are absent.

@@ -27,15 +27,25 @@ DayList shared(FigureMap figures) {
     return days;
 }
 
+// Calls are stored twice mostly where more than one table holds rows of the same days.
+CopyRemoval removalFor(const std::map<std::int64_t, std::vector<std::int64_t>>& dayCounts) {
+    std::vector<bool> holding;
+    for (const auto& [day, counts] : dayCounts) {
+        holding.resize(std::max(holding.size(), counts.size()), false);
+        for (std::size_t i = 0; i < counts.size(); ++i) holding[i] = holding[i] || counts[i] > 0;
+    }
+    return std::count(holding.begin(), holding.end(), true) > 1 ? CopyRemoval::KeptRows : CopyRemoval::AllLessCopies;
+}
+
 }  // namespace
 
 std::int64_t firstFreshDay(CivilDate today, std::optional<std::int64_t> newestStart) {
-    std::int64_t base = dateDigits(today);
-    if (newestStart) base = std::min(base, *newestStart / kDayFactor);
-    auto date = dateFromDigits(base);
-    if (!date) return base - 1;
-    return dateDigits(civilFromDays(daysFromCivil(*date) - 1));
+    std::int64_t fresh = dateDigits(today);
+    if (newestStart) fresh = std::min(fresh, *newestStart / kDayFactor);
+    return fresh;
 }
+
+FigureKeeper::FigureKeeper(std::chrono::seconds recheck, Clock clock) : recheck_(recheck), clock_(std::move(clock)) {}
 
 std::vector<DaySpan> monthChunks(DaySpan span) {
     std::vector<DaySpan> chunks;
@@ -77,6 +87,7 @@ void FigureKeeper::clear() {
     std::lock_guard lock(mutex_);
     tables_.clear();
     read_.clear();
+    checked_.clear();
     figures_.clear();
     rowCounts_.clear();
 }
@@ -85,7 +96,15 @@ Result<DayList> FigureKeeper::keptDays(db::Execer& db, const std::vector<std::st
     for (const auto& part : unread(tables, span)) {
         if (auto status = readAndKeep(db, tables, part); !status) return status.error();
     }
-    if (auto status = verify(db, tables, monthChunks(span)); !status) return status.error();
+    auto now = clock_();
+    std::vector<DaySpan> unchecked;
+    {
+        std::lock_guard lock(mutex_);
+        unchecked = checked_.missing(span, now - recheck_);
+    }
+    for (const auto& part : unchecked) {
+        if (auto status = verify(db, tables, monthChunks(part), now); !status) return status.error();
+    }
     {
         std::lock_guard lock(mutex_);
         if (tables_ == tables) return figuresIn(figures_, span);
@@ -101,28 +120,20 @@ std::vector<DaySpan> FigureKeeper::unread(const std::vector<std::string>& tables
     if (tables_ != tables) {
         tables_ = tables;
         read_.clear();
+        checked_.clear();
         figures_.clear();
         rowCounts_.clear();
     }
-    std::vector<DaySpan> gaps;
-    std::int64_t next = span.first;
-    auto it = read_.upper_bound(span.first);
-    if (it != read_.begin()) --it;
-    for (; it != read_.end() && it->first <= span.last; ++it) {
-        if (it->second < next) continue;
-        if (it->first > next) gaps.push_back({next, it->first - 1});
-        next = it->second + 1;
-    }
-    if (next <= span.last) gaps.push_back({next, span.last});
-    return gaps;
+    return read_.missing(span, SpanTimes::Time::min());
 }
 
 Status FigureKeeper::readAndKeep(db::Execer& db, const std::vector<std::string>& tables, DaySpan span) {
     for (const DaySpan& chunk : monthChunks(span)) {
-        // Rows first: a call added between the two reads then differs at the next request.
+        // Rows first: a call added between the two reads then differs at the next check.
+        auto countedAt = clock_();
         auto counts = countTableRowsByDay(db, tables, chunk);
         if (!counts) return counts.error();
-        auto figures = readDayFigures(db, tables, chunk);
+        auto figures = readDayFigures(db, tables, chunk, removalFor(*counts));
         if (!figures) return figures.error();
 
         std::lock_guard lock(mutex_);
@@ -134,20 +145,8 @@ Status FigureKeeper::readAndKeep(db::Execer& db, const std::vector<std::string>&
         }
         for (auto& [day, dayCounts] : *counts) rowCounts_[day] = std::move(dayCounts);
 
-        // Joined with the spans read before it that touch or overlap it.
-        DaySpan joined = chunk;
-        auto it = read_.upper_bound(joined.first);
-        if (it != read_.begin()) --it;
-        while (it != read_.end() && it->first <= joined.last + 1) {
-            if (it->second + 1 >= joined.first) {
-                joined.first = std::min(joined.first, it->first);
-                joined.last = std::max(joined.last, it->second);
-                it = read_.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        read_[joined.first] = joined.last;
+        read_.mark(chunk, countedAt);
+        checked_.mark(chunk, countedAt);
     }
     return {};
 }
@@ -163,16 +162,21 @@ std::vector<std::int64_t> FigureKeeper::keptRowCounts(DaySpan span) {
 
 // The chunks whose tables' rows no longer match what their figures were read with are read
 // again; a difference over many chunks is narrowed down by halving.
-Status FigureKeeper::verify(db::Execer& db, const std::vector<std::string>& tables, const std::vector<DaySpan>& chunks) {
+Status FigureKeeper::verify(db::Execer& db, const std::vector<std::string>& tables, const std::vector<DaySpan>& chunks,
+                            SpanTimes::Time time) {
     if (chunks.empty()) return {};
     DaySpan span{chunks.front().first, chunks.back().last};
     auto counts = countTableRows(db, tables, span);
     if (!counts) return counts.error();
-    if (*counts == keptRowCounts(span)) return {};
+    if (*counts == keptRowCounts(span)) {
+        std::lock_guard lock(mutex_);
+        if (tables_ == tables) checked_.mark(span, time);
+        return {};
+    }
     if (chunks.size() == 1) return readAndKeep(db, tables, span);
     auto middle = chunks.begin() + static_cast<std::ptrdiff_t>(chunks.size() / 2);
-    if (auto status = verify(db, tables, {chunks.begin(), middle}); !status) return status;
-    return verify(db, tables, {middle, chunks.end()});
+    if (auto status = verify(db, tables, {chunks.begin(), middle}, time); !status) return status;
+    return verify(db, tables, {middle, chunks.end()}, time);
 }
 
 FigureKeeper& processFigureKeeper() {

@@ -11,7 +11,8 @@ const { freePort, firstAnswer } = require('./processes');
 const READY_TIMEOUT_MS = 60000;
 const DEMO_USER = { username: 'admin', password: 'admin' };
 
-async function startServer(serverBin, installDir) {
+// With `clock` ("YYYY-MM-DD HH:MM:SS") the server runs under faketime, its clock starting there.
+async function startServer(serverBin, installDir, { clock } = {}) {
   const program = path.join(installDir, 'VakorWebServer');
   fs.rmSync(program, { force: true });
   fs.symlinkSync(path.resolve(serverBin), program);
@@ -19,7 +20,8 @@ async function startServer(serverBin, installDir) {
   // The installation's own configuration only: no override from the caller's environment.
   const env = Object.fromEntries(Object.entries(process.env).filter(([key]) => !key.startsWith('VAKOR_')));
   const startedAt = process.hrtime.bigint();
-  const child = childProcess.spawn(program, ['-port', String(port)], { cwd: installDir, env, stdio: 'ignore' });
+  const command = clock ? ['faketime', ['-f', `@${clock}`, program, '-port', String(port)]] : [program, ['-port', String(port)]];
+  const child = childProcess.spawn(command[0], command[1], { cwd: installDir, env, stdio: 'ignore' });
   const url = `http://127.0.0.1:${port}`;
   const startMs = await firstAnswer(`${url}/login`, startedAt, READY_TIMEOUT_MS, child);
   return { child, url, startMs };
