@@ -41,6 +41,19 @@ std::string unionOf(const std::vector<std::string>& tables, const std::function<
     return sql;
 }
 
+// "SELECT <position> AS TableIndex, <columns> FROM [table] <rest>" for every table, joined by
+// UNION ALL: the rows then say which table they count.
+std::string tablePositionUnion(const std::vector<std::string>& tables, const std::string& columns,
+                               const std::string& rest) {
+    std::string sql;
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        if (!sql.empty()) sql += " UNION ALL ";
+        sql += "SELECT " + std::to_string(i) + " AS TableIndex, " + columns + " FROM " + db::bracketName(tables[i]) + " " +
+               rest;
+    }
+    return sql;
+}
+
 // The whole days of a span, with the bounds as parameters @p1 and @p2.
 std::string spanCondition(DaySpan span, db::Params& params) {
     std::string first = db::addParam(params, span.first * kDayFactor);
@@ -103,16 +116,26 @@ Result<std::vector<int>> columnIndexes(const db::Rows& rows, std::initializer_li
     return indexes;
 }
 
+// "WITH C AS (...)" over the days from `from` through `to`, as the union builder makes it, with
+// each table's own columns.
+Result<std::string> dayRangeUnion(const std::vector<std::string>& tables,
+                                  const std::function<std::string(const std::string&)>& columns, CivilDate from,
+                                  CivilDate to) {
+    if (tables.empty()) return Error{"no OfflineCallInfo tables found"};
+    if (auto checked = checkUnionTables(tables); !checked) return checked.error();
+    std::string condition = "WHERE " + std::string(kStart) + " >= " + eightDigits(from) + "000000 AND " +
+                            std::string(kStart) + " <= " + eightDigits(to) + "235959";
+    return "WITH C AS (" + unionOf(tables, columns, condition) + ")";
+}
+
 // The union of the range's calls with the identity columns and `columns`, followed by the kept
 // rows D, ready for a SELECT over D.
 Result<std::string> keptRowsOf(const std::vector<std::string>& tables, const std::string& columns, CivilDate from,
                                CivilDate to) {
     auto withTable = [&](const std::string& table) { return identityColumns(table) + ", " + columns; };
-    if (tables.empty()) return Error{"no OfflineCallInfo tables found"};
-    if (auto checked = checkUnionTables(tables); !checked) return checked.error();
-    std::string condition = "WHERE " + std::string(kStart) + " >= " + eightDigits(from) + "000000 AND " +
-                            std::string(kStart) + " <= " + eightDigits(to) + "235959";
-    return "WITH C AS (" + unionOf(tables, withTable, condition) + "), " + std::string(kKeptRows);
+    auto cte = dayRangeUnion(tables, withTable, from, to);
+    if (!cte) return cte.error();
+    return *cte + ", " + std::string(kKeptRows);
 }
 
 }  // namespace
@@ -126,11 +149,7 @@ Status checkUnionTables(const std::vector<std::string>& tables) {
 
 Result<std::string> dashboardUnionCTE(const std::vector<std::string>& tables, std::string_view columns,
                                       CivilDate from, CivilDate to) {
-    if (tables.empty()) return Error{"no OfflineCallInfo tables found"};
-    if (auto checked = checkUnionTables(tables); !checked) return checked.error();
-    std::string condition = "WHERE " + std::string(kStart) + " >= " + eightDigits(from) + "000000 AND " +
-                            std::string(kStart) + " <= " + eightDigits(to) + "235959";
-    return "WITH C AS (" + unionOf(tables, [&](const std::string&) { return std::string(columns); }, condition) + ")";
+    return dayRangeUnion(tables, [&](const std::string&) { return std::string(columns); }, from, to);
 }
 
 Result<FigureMap> readDayFigures(db::Execer& db, const std::vector<std::string>& tables, DaySpan span,
@@ -200,13 +219,7 @@ Result<std::vector<std::int64_t>> countTableRows(db::Execer& db, const std::vect
     if (tables.empty() || span.empty()) return counts;
     db::Params params;
     std::string condition = spanCondition(span, params);
-    std::string sql;
-    for (std::size_t i = 0; i < tables.size(); ++i) {
-        if (!sql.empty()) sql += " UNION ALL ";
-        sql += "SELECT " + std::to_string(i) + " AS TableIndex, COUNT(*) AS N FROM " + db::bracketName(tables[i]) + " " +
-               condition;
-    }
-    auto rows = db.query(sql, params);
+    auto rows = db.query(tablePositionUnion(tables, "COUNT(*) AS N", condition), params);
     if (!rows) return wrap("count table rows", rows.error());
     for (const auto& row : rows->rows) {
         std::int64_t index = db::toInt(row.at(0));
@@ -223,13 +236,8 @@ Result<std::map<std::int64_t, std::vector<std::int64_t>>> countTableRowsByDay(
     if (tables.empty() || span.empty()) return counts;
     db::Params params;
     std::string condition = spanCondition(span, params);
-    std::string sql;
-    for (std::size_t i = 0; i < tables.size(); ++i) {
-        if (!sql.empty()) sql += " UNION ALL ";
-        sql += "SELECT " + std::to_string(i) + " AS TableIndex, " + std::string(kStart) + " / 1000000 AS Day, COUNT(*) AS N FROM " +
-               db::bracketName(tables[i]) + " " + condition + " GROUP BY " + std::string(kStart) + " / 1000000";
-    }
-    auto rows = db.query(sql, params);
+    std::string day = std::string(kStart) + " / 1000000";
+    auto rows = db.query(tablePositionUnion(tables, day + " AS Day, COUNT(*) AS N", condition + " GROUP BY " + day), params);
     if (!rows) return wrap("count table rows by day", rows.error());
     for (const auto& row : rows->rows) {
         std::int64_t index = db::toInt(row.at(0));
