@@ -1,6 +1,5 @@
 #include "dashboard/dashboard_answers.h"
 
-
 #include "calls/call_tables.h"
 #include "dashboard/channel_drops.h"
 #include "dashboard/dashboard_dates.h"
@@ -42,8 +41,7 @@ ComputedAnswer computeStatistics(db::Execer& db, const StatisticsRequest& reques
         empty.from = request.askedFrom;
         empty.to = request.askedTo;
         empty.granularity = granularity;
-        return succeeded(toJson(empty), LogLevel::Info,
-                         statisticsLine(request.askedFrom, request.askedTo, granularity, 0, 0, 0));
+        return succeeded(toJson(empty), LogLevel::Info, "");
     }
     if (auto checked = checkUnionTables(*tables); !checked) return failed(400, LogLevel::Warn, "", checked.error());
     auto channelNames = names.get(db);
