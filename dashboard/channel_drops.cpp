@@ -12,8 +12,8 @@ std::vector<ChannelDayRow> channelDayRows(const DayList& days, DaySpan range) {
     std::vector<ChannelDayRow> rows;
     for (const auto& [day, figures] : days) {
         if (day < range.first || day > range.last) continue;
-        DayPart part = figures->within;
-        if (day < range.last) part.add(figures->overflow);
+        DayPart scratch;
+        const DayPart& part = figures->takenBy(day == range.last, scratch);
         char digits[24];
         std::snprintf(digits, sizeof digits, "%08lld", static_cast<long long>(day));
         for (const auto& [channel, tally] : part.channels) rows.push_back({channel, digits, tally.calls});

@@ -23,6 +23,13 @@ Tally DayPart::total() const {
     return sum;
 }
 
+const DayPart& DayFigures::takenBy(bool lastDayOfRange, DayPart& scratch) const {
+    if (lastDayOfRange || overflow.empty()) return within;
+    scratch = within;
+    scratch.add(overflow);
+    return scratch;
+}
+
 void addGroup(FigureMap& figures, const CallGroup& group) {
     DayFigures& day = figures[group.day];
     DayPart& part = group.overflow ? day.overflow : day.within;

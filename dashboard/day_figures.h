@@ -52,6 +52,10 @@ struct DayFigures {
     DayPart within;    // starts at most yyyyMMdd235959
     DayPart overflow;  // starts after yyyyMMdd235959 with the same eight digits
     bool operator==(const DayFigures&) const = default;
+
+    // The calls a range takes of this day: all of them, or only `within` on the range's last day,
+    // whose condition ends at yyyyMMdd235959. `scratch` holds the sum when both parts count.
+    const DayPart& takenBy(bool lastDayOfRange, DayPart& scratch) const;
 };
 
 // Days by their eight digits. Days without calls are absent.

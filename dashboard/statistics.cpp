@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <set>
 
 #include "dashboard/dashboard_dates.h"
 #include "server/core/strings.h"
@@ -59,8 +58,8 @@ StatisticsRows rowsFromFigures(const std::vector<std::pair<std::int64_t, const D
     std::vector<KeyedTally> dayRows;
     for (const auto& [day, figures] : days) {
         if (day < range.first || day > range.last) continue;
-        DayPart part = figures->within;
-        if (day < range.last) part.add(figures->overflow);
+        DayPart scratch;
+        const DayPart& part = figures->takenBy(day == range.last, scratch);
         for (const auto& [hour, tally] : part.hours) rows.series[bucketKey(granularity, day, hour)].add(tally);
         if (withDays && !part.empty()) dayRows.push_back({padded(day, 8), part.total()});
         all.add(part);
