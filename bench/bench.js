@@ -2,10 +2,10 @@
 // The benchmark driver behind bench/run: starts the server over a prepared demo installation,
 // takes every figure together with its reference measured in the same run, and prints the table.
 //
-//   node bench/bench.js --build DIR --install DIR [--cc-install DIR] [--only callcenter]
+//   node bench/bench.js --build DIR --install DIR [--cc-install DIR] [--only callcenter|dashboard]
 //
 // --cc-install names the installation of the call-center figures (a million messages); with
-// --only callcenter they are the only figures taken.
+// --only callcenter they are the only figures taken, with --only dashboard the dashboard's.
 'use strict';
 
 const childProcess = require('node:child_process');
@@ -84,6 +84,25 @@ async function callCenterFigures(serverBin, ccBin, ccDir, add) {
   }
 }
 
+// The dashboard figures, on a server of their own started afresh, its clock on the data's last day.
+async function dashboardFigures(serverBin, dashboardBin, installDir, add) {
+  log('starting the server for the dashboard');
+  const dash = await startServer(serverBin, installDir, { clock: LAST_DAY_CLOCK });
+  try {
+    const cookie = await login(dash.url);
+    for (const item of dashboardCases(LAST_DAY)) {
+      const r = await measureDashboard({ url: dash.url, cookie, benchBin: dashboardBin,
+        dbFile: path.join(installDir, 'vakor-demo.db'), item, budgetMs: SEARCH_BUDGET_MS, log });
+      const figures = r.calls !== undefined ? `${r.calls} calls` : `${r.alerts} alerts`;
+      const note = `${figures}, ${r.same ? 'same answer' : 'DIFFERENT answer'}; first request ${s.ms(r.firstMs)}`;
+      add(item.name, s.latency(r.server), s.latency(r.reference), 'its statements on SQLite, each call once',
+        s.ratio(r.server.median, r.reference.median), note);
+    }
+  } finally {
+    await stop(dash.child);
+  }
+}
+
 function printTable(rows, installDir, serverBin, loadBefore, began) {
   const machine = describeMachine();
   const calls = process.env.BENCH_CALLS ? ` (${process.env.BENCH_CALLS} calls)` : '';
@@ -114,7 +133,7 @@ async function main() {
   const buildDir = path.resolve(argValue('--build') || 'build');
   const installDir = path.resolve(argValue('--install') || argValue('--cc-install'));
   const ccDir = argValue('--cc-install') ? path.resolve(argValue('--cc-install')) : null;
-  const onlyCallCenter = argValue('--only') === 'callcenter';
+  const only = argValue('--only');
   const ccBin = path.join(buildDir, 'bench/vakor-cc-bench');
   const serverBin = path.join(buildDir, 'app/VakorWebServer');
   const searchBin = path.join(buildDir, 'bench/vakor-search-bench');
@@ -126,10 +145,15 @@ async function main() {
   const loadBefore = loadAverage();
   const began = Date.now();
 
-  if (onlyCallCenter) {
+  if (only === 'callcenter') {
     if (!ccDir) throw new Error('--only callcenter needs --cc-install');
     await callCenterFigures(serverBin, ccBin, ccDir, add);
     printTable(rows, ccDir, serverBin, loadBefore, began);
+    return;
+  }
+  if (only === 'dashboard') {
+    await dashboardFigures(serverBin, dashboardBin, installDir, add);
+    printTable(rows, installDir, serverBin, loadBefore, began);
     return;
   }
 
@@ -209,20 +233,7 @@ async function main() {
     fs.rmSync(scratch, { recursive: true, force: true });
   }
 
-  // The dashboard on a server of its own, started afresh, its clock on the data's last day.
-  log('starting the server for the dashboard');
-  const dash = await startServer(serverBin, installDir, { clock: LAST_DAY_CLOCK });
-  try {
-    const cookie = await login(dash.url);
-    for (const item of dashboardCases(LAST_DAY)) {
-      const r = await measureDashboard({ url: dash.url, cookie, benchBin: dashboardBin, dbFile, item, budgetMs: SEARCH_BUDGET_MS, log });
-      const figures = r.calls !== undefined ? `${r.calls} calls` : `${r.alerts} alerts`;
-      const note = `${figures}, ${r.same ? 'same answer' : 'DIFFERENT answer'}; first request ${s.ms(r.firstMs)}`;
-      add(item.name, s.latency(r.server), s.latency(r.reference), 'its statements on SQLite, each call once', s.ratio(r.server.median, r.reference.median), note);
-    }
-  } finally {
-    await stop(dash.child);
-  }
+  await dashboardFigures(serverBin, dashboardBin, installDir, add);
 
   if (ccDir) await callCenterFigures(serverBin, ccBin, ccDir, add);
   printTable(rows, installDir, serverBin, loadBefore, began);

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "dashboard/dashboard_dates.h"
-#include "server/testing/server_fixture.h"
+#include "server/testing/shared_server.h"
 
 namespace vakor::dashboard {
 namespace {
@@ -16,29 +16,25 @@ using nlohmann::json;
 using vakor::testing::HttpClient;
 using vakor::testing::HttpResponse;
 using vakor::testing::ServerOptions;
-using vakor::testing::TestServer;
 
 constexpr int kDemoCalls = 3000;
 constexpr int kDemoSeed = 7;
 
 std::string daysAgo(int days) { return isoDate(civilFromDays(daysFromCivil(localToday()) - days)); }
 
-class DashboardApi : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
+class DashboardApi : public vakor::testing::SharedServerTest<DashboardApi> {
+public:
+    static ServerOptions serverOptions() {
         ServerOptions options;
         options.demoCalls = kDemoCalls;
         options.demoSeed = kDemoSeed;
-        auto started = TestServer::start(options);
-        ASSERT_TRUE(started.ok()) << started.error().message;
-        server_ = std::move(*started).release();
+        return options;
     }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
+
+protected:
     void SetUp() override {
-        ASSERT_NE(server_, nullptr);
+        SharedServerTest::SetUp();
+        if (HasFatalFailure()) return;
         client_ = std::make_unique<HttpClient>(server_->client());
         auto answer = client_->postJson("/api/login", R"({"username":"operator","password":"operator"})");
         ASSERT_EQ(answer.status, 200) << answer.error << answer.body;
@@ -55,11 +51,8 @@ protected:
         return answer.json().value("total", std::int64_t{-1});
     }
 
-    static TestServer* server_;
     std::unique_ptr<HttpClient> client_;
 };
-
-TestServer* DashboardApi::server_ = nullptr;
 
 TEST_F(DashboardApi, DatesThatAreMissingMalformedOrNotRealAreRefused) {
     const std::string message = "محدوده تاریخ معتبر نیست (فرمت: YYYY-MM-DD)";
