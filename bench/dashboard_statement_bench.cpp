@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     if (options.alertsDay.empty() ? (!from || !to) : !today) return fail("dates must be YYYY-MM-DD");
     if (from && to && *to < *from) std::swap(from, to);
 
-    auto db = db::sqlite::openDatabase(options.dbPath, "", db::PoolLimits{});
+    auto db = db::sqlite::openDatabase(options.dbPath, "", db::PoolLimits{}, std::chrono::seconds{0});
     if (!db) return fail(db.error().message);
     auto tables = calls::discoverTables(**db);
     if (!tables) return fail("discover tables: " + tables.error().message);
