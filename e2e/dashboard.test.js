@@ -347,6 +347,11 @@ test('the page in both themes at desktop, laptop, tablet and phone width', async
       const overflow = await page.evaluate(() => document.querySelector('.content').scrollWidth -
         document.querySelector('.content').clientWidth);
       assert.ok(overflow <= 0, `${theme} ${width}: ${overflow}px too wide`);
+      // Every bar of a list runs in a track of the same length, however wide its value.
+      for (const chart of ['chartChannels', 'chartServers', 'chartServerDur']) {
+        const tracks = await page.$$eval(`#${chart} .hbar-track`, (list) => list.map((t) => Math.round(t.getBoundingClientRect().width)));
+        assert.ok(tracks.length > 0 && tracks.every((w) => w === tracks[0] && w > 0), `${theme} ${width} ${chart}: tracks ${tracks}`);
+      }
       await screenshot(page, `dashboard-${theme}-${width}`);
       await page.evaluate(() => { const c = document.querySelector('.content'); c.scrollTop = c.scrollHeight; });
       await screenshot(page, `dashboard-${theme}-${width}-bottom`);
