@@ -2,10 +2,10 @@
 // The benchmark driver behind bench/run: starts the server over a prepared demo installation,
 // takes every figure together with its reference measured in the same run, and prints the table.
 //
-//   node bench/bench.js --build DIR --install DIR [--cc-install DIR] [--only callcenter]
+//   node bench/bench.js --build DIR --install DIR [--cc-install DIR] [--only callcenter|dashboard]
 //
 // --cc-install names the installation of the call-center figures (a million messages); with
-// --only callcenter they are the only figures taken.
+// --only callcenter they are the only figures taken, with --only dashboard the dashboard's.
 'use strict';
 
 const childProcess = require('node:child_process');
@@ -16,6 +16,7 @@ const { startServer, login, api } = require('./lib/server');
 const { startNginx } = require('./lib/nginx');
 const { wrk } = require('./lib/wrk');
 const { searchCases, measureSearch } = require('./lib/search');
+const { dashboardCases, measureDashboard } = require('./lib/dashboard');
 const { ccCases, measureCallCenter } = require('./lib/callcenter');
 const { prepareRecording } = require('./lib/recording');
 const { rss, peakRss, resetPeakRss, stop } = require('./lib/processes');
@@ -32,6 +33,9 @@ const RANGE_CONNECTIONS = 16;
 const RANGE_BYTES = 64 * 1024;
 const STATIC_ROUTE = '/static/js/app.js';
 const ONE_DAY = process.env.BENCH_ONE_DAY || '2025-06-15';
+// The data's last day: the dashboard's server runs with its clock there.
+const LAST_DAY = process.env.BENCH_TODAY || '2025-06-30';
+const LAST_DAY_CLOCK = `${LAST_DAY} 12:00:00`;
 
 function argValue(name) {
   const at = process.argv.indexOf(name);
@@ -80,6 +84,25 @@ async function callCenterFigures(serverBin, ccBin, ccDir, add) {
   }
 }
 
+// The dashboard figures, on a server of their own started afresh, its clock on the data's last day.
+async function dashboardFigures(serverBin, dashboardBin, installDir, add) {
+  log('starting the server for the dashboard');
+  const dash = await startServer(serverBin, installDir, { clock: LAST_DAY_CLOCK });
+  try {
+    const cookie = await login(dash.url);
+    for (const item of dashboardCases(LAST_DAY)) {
+      const r = await measureDashboard({ url: dash.url, cookie, benchBin: dashboardBin,
+        dbFile: path.join(installDir, 'vakor-demo.db'), item, budgetMs: SEARCH_BUDGET_MS, log });
+      const figures = r.calls !== undefined ? `${r.calls} calls` : `${r.alerts} alerts`;
+      const note = `${figures}, ${r.same ? 'same answer' : 'DIFFERENT answer'}; first request ${s.ms(r.firstMs)}`;
+      add(item.name, s.latency(r.server), s.latency(r.reference), 'its statements on SQLite, each call once',
+        s.ratio(r.server.median, r.reference.median), note);
+    }
+  } finally {
+    await stop(dash.child);
+  }
+}
+
 function printTable(rows, installDir, serverBin, loadBefore, began) {
   const machine = describeMachine();
   const calls = process.env.BENCH_CALLS ? ` (${process.env.BENCH_CALLS} calls)` : '';
@@ -110,10 +133,11 @@ async function main() {
   const buildDir = path.resolve(argValue('--build') || 'build');
   const installDir = path.resolve(argValue('--install') || argValue('--cc-install'));
   const ccDir = argValue('--cc-install') ? path.resolve(argValue('--cc-install')) : null;
-  const onlyCallCenter = argValue('--only') === 'callcenter';
+  const only = argValue('--only');
   const ccBin = path.join(buildDir, 'bench/vakor-cc-bench');
   const serverBin = path.join(buildDir, 'app/VakorWebServer');
   const searchBin = path.join(buildDir, 'bench/vakor-search-bench');
+  const dashboardBin = path.join(buildDir, 'bench/vakor-dashboard-bench');
   const dbFile = path.join(installDir, 'vakor-demo.db');
   const rows = [];
   const add = (figure, server, reference, referenceIs, ratio, note = '') =>
@@ -121,10 +145,15 @@ async function main() {
   const loadBefore = loadAverage();
   const began = Date.now();
 
-  if (onlyCallCenter) {
+  if (only === 'callcenter') {
     if (!ccDir) throw new Error('--only callcenter needs --cc-install');
     await callCenterFigures(serverBin, ccBin, ccDir, add);
     printTable(rows, ccDir, serverBin, loadBefore, began);
+    return;
+  }
+  if (only === 'dashboard') {
+    await dashboardFigures(serverBin, dashboardBin, installDir, add);
+    printTable(rows, installDir, serverBin, loadBefore, began);
     return;
   }
 
@@ -203,6 +232,8 @@ async function main() {
     }
     fs.rmSync(scratch, { recursive: true, force: true });
   }
+
+  await dashboardFigures(serverBin, dashboardBin, installDir, add);
 
   if (ccDir) await callCenterFigures(serverBin, ccBin, ccDir, add);
   printTable(rows, installDir, serverBin, loadBefore, began);

@@ -11,7 +11,13 @@ const { freePort, firstAnswer } = require('./processes');
 const READY_TIMEOUT_MS = 60000;
 const DEMO_USER = { username: 'admin', password: 'admin' };
 
-async function startServer(serverBin, installDir) {
+// The faketime library (Debian's libfaketime, installed by bench/setup), preloaded into the server
+// itself rather than run through the faketime command, which would stand between the bench and
+// the server's process.
+const FAKETIME_LIBRARY = '/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1';
+
+// With `clock` ("YYYY-MM-DD HH:MM:SS") the server's clock starts there.
+async function startServer(serverBin, installDir, { clock } = {}) {
   const program = path.join(installDir, 'VakorWebServer');
   fs.rmSync(program, { force: true });
   fs.symlinkSync(path.resolve(serverBin), program);
@@ -19,6 +25,7 @@ async function startServer(serverBin, installDir) {
   // The installation's own configuration only: no override from the caller's environment.
   const env = Object.fromEntries(Object.entries(process.env).filter(([key]) => !key.startsWith('VAKOR_')));
   const startedAt = process.hrtime.bigint();
+  if (clock) Object.assign(env, { LD_PRELOAD: FAKETIME_LIBRARY, FAKETIME: `@${clock}` });
   const child = childProcess.spawn(program, ['-port', String(port)], { cwd: installDir, env, stdio: 'ignore' });
   const url = `http://127.0.0.1:${port}`;
   const startMs = await firstAnswer(`${url}/login`, startedAt, READY_TIMEOUT_MS, child);

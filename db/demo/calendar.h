@@ -6,22 +6,22 @@
 #include <optional>
 #include <string_view>
 
+#include "server/core/civil_date.h"
+
 namespace vakor::demo {
 
-struct CivilDate {
-    int year = 0, month = 0, day = 0;
-};
+using ::vakor::CivilDate;
 
 struct JalaliDate {
     int year = 0, month = 0, day = 0;
 };
 
 // Days since 1970-01-01, and back.
-std::int64_t daysFromCivil(CivilDate date);
-CivilDate civilFromDays(std::int64_t days);
+using ::vakor::civilFromDays;
+using ::vakor::daysFromCivil;
 
 // 0 = Saturday ... 6 = Friday, the Iranian week.
-int iranianWeekday(std::int64_t days);
+using ::vakor::iranianWeekday;
 
 // The conversion the call listings use, so the demo's table and folder names agree with them.
 JalaliDate toJalali(CivilDate date);

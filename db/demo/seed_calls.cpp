@@ -28,9 +28,12 @@ constexpr double kRecordedShare = 0.8;
 constexpr double kMinMessages = 150, kMaxMessages = 25000;
 constexpr int kSerialLines = 6;  // lines 01-06 arrive on the serial input, 07-12 on the TCP one
 
-// Channels whose traffic falls in the last week: one to 30 percent, one to nothing.
+// Channels whose traffic falls in the last week: one to 30 percent, one to nothing. The week
+// before, both ran a campaign at several times their usual traffic, so that even a small demo
+// gives them enough calls for the dashboard's drop alert to weigh them.
 constexpr int kFadingChannel = 5;
 constexpr int kSilentChannel = 9;
+constexpr double kCampaignWeight = 6.0;
 constexpr int kFaxChannel = 14;
 
 const std::vector<double> kHourWeights = {0.02, 0.01, 0.01, 0.01, 0.01, 0.02, 0.05, 0.3, 1.0, 1.6, 1.8, 1.7,
@@ -184,13 +187,15 @@ private:
         auto messages = MessageWriter::open(*context_.db);
         if (!messages) return messages.error();
         messages_.emplace(std::move(*messages));
-        std::vector<double> normalWeights, fadingWeights;
+        std::vector<double> normalWeights, campaignWeights, fadingWeights;
         for (const auto& channel : world_.channels) {
+            bool dropping = channel.channelId == kFadingChannel || channel.channelId == kSilentChannel;
             normalWeights.push_back(channel.weight);
+            campaignWeights.push_back(channel.weight * (dropping ? kCampaignWeight : 1.0));
             double recent = channel.channelId == kFadingChannel ? 0.3 : channel.channelId == kSilentChannel ? 0.0 : 1.0;
             fadingWeights.push_back(channel.weight * recent);
         }
-        channelWeights_ = {normalWeights, fadingWeights};
+        channelWeights_ = {normalWeights, campaignWeights, fadingWeights};
         return {};
     }
 
@@ -222,8 +227,8 @@ private:
     }
 
     const RecorderChannel& pickChannel(std::int64_t day) {
-        bool lastWeek = day > today_ - kAlertWindowDays;
-        return world_.channels[rng_.weighted(channelWeights_[lastWeek ? 1 : 0])];
+        std::size_t weights = day > today_ - kAlertWindowDays ? 2 : day > today_ - 2 * kAlertWindowDays ? 1 : 0;
+        return world_.channels[rng_.weighted(channelWeights_[weights])];
     }
 
     // An outside party's number; a third of them are in the phone book, and the recorder then
