@@ -1,10 +1,14 @@
 #include "app/startup.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
+#include "app/https_settings.h"
 #include "auth/auth_handlers.h"
+#include "auth/session_accounts.h"
 #include "server/command_line.h"
 #include "server/config/cipher_key.h"
 #include "server/config/config.h"
@@ -13,8 +17,10 @@
 #include "server/http/http_server.h"
 #include "app/routes.h"
 #include "server/session_secret.h"
+#include "app/sql_check.h"
 #include "server/template_extraction.h"
 #include "server/web/dispatcher.h"
+#include "server/web/redirects.h"
 
 namespace vakor {
 namespace {
@@ -35,6 +41,23 @@ std::string contentSecurityPolicy(const web::TemplateSet& templates) {
 int fail(const char* format, const std::string& cause) {
     logWrite(LogLevel::Error, format, cause.c_str());
     return kExitFailure;
+}
+
+// The sessions ended by logout, kept beside the session key so that a restart does not revive
+// them. A file that cannot be read ends every earlier session instead.
+std::shared_ptr<web::SessionRevocations> loadRevocations() {
+    auto path = std::filesystem::path(exeDir()) / web::kRevokedSessionsFile;
+    auto revocations = std::make_shared<web::SessionRevocations>(path.string(), web::kSessionMaxAge);
+    if (auto loaded = revocations->load(std::chrono::system_clock::now()); !loaded) {
+        logWrite(LogLevel::Error, "SESSION_LIST_UNREADABLE | %s | every earlier session has ended",
+                 loaded.error().message.c_str());
+    }
+    return revocations;
+}
+
+std::string envText(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
 }
 
 }  // namespace
@@ -62,12 +85,15 @@ int runServer(int argc, const char* const* argv) {
 
     auto connection = config::loadConfig(exeDir());
     if (!connection) return fail("Config load failed: %s", connection.error().message);
+    auto https = loadHttpsSettings(exeDir());
+    if (!https) return fail("Config load failed: %s", https.error().message);
 
     AppContext app;
     app.exeDir = exeDir();
     auto database = db::Database::open(*connection);
     if (!database) return fail("Database connection failed: %s", database.error().message);
     if (auto ping = (*database)->ping(); !ping) return fail("Database connection failed: %s", ping.error().message);
+    if (options.checkSql) return runStatementCheck(**database);
     app.db = *database;
 
     auto tmplDir = extractTemplates();
@@ -79,10 +105,17 @@ int runServer(int argc, const char* const* argv) {
 
     auto sessionKey = loadOrCreateSecret(exeDir());
     if (!sessionKey) return fail("Session key failed: %s", sessionKey.error().message);
+
     web::DispatcherSettings settings;
     settings.contentSecurityPolicy = contentSecurityPolicy(app.templates);
-    const char* secure = std::getenv("VAKOR_SECURE_COOKIE");
-    settings.cookie.secure = secure != nullptr && std::string(secure) == "1";
+    // Over HTTPS the cookie is always Secure; over plain HTTP only when the operator says so.
+    settings.cookie.secure = envText("VAKOR_SECURE_COOKIE") == "1" || https->enabled();
+    settings.strictTransportSecurity = https->enabled();
+    settings.allowedHosts = web::parseAllowedHosts(envText(web::kAllowedHostsEnv));
+    settings.revocations = loadRevocations();
+    settings.sessionCheck = [&app](const web::Session& session) {
+        return auth::sessionAccountStillValid(*app.db, session);
+    };
 
     auth::warnIfNoAdministrators(app);
     web::Router router = buildRouter(app);
@@ -90,8 +123,21 @@ int runServer(int argc, const char* const* argv) {
 
     http::ServerOptions serverOptions;
     serverOptions.port = options.port;
+    if (https->enabled()) serverOptions.tls = http::TlsFiles{https->certificateFile, https->privateKeyFile};
     http::HttpServer server(serverOptions, [&dispatcher](web::Request& req, web::Response& res) { dispatcher(req, res); });
+    if (https->redirectPort) {
+        server.addPlainListener(*https->redirectPort, [port = options.port, hosts = settings.allowedHosts](
+                                                          web::Request& req, web::Response& res) {
+            web::answerHttpsRedirect(req, res, port, hosts);
+        });
+    }
     logWrite(LogLevel::Info, "Starting web server on 0.0.0.0:%d", static_cast<int>(options.port));
+    if (https->enabled()) {
+        logWrite(LogLevel::Info, "HTTPS with certificate %s", https->certificateFile.c_str());
+        if (https->redirectPort) {
+            logWrite(LogLevel::Info, "Plain HTTP on 0.0.0.0:%d redirects to HTTPS", static_cast<int>(*https->redirectPort));
+        }
+    }
     if (auto listening = server.listen(); !listening) return fail("Server failed: %s", listening.error().message);
     server.run();
 

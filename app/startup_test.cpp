@@ -161,14 +161,21 @@ TEST(SessionKey, ShortFilesAreReplacedLongOnesUsedWholeAndTheEnvironmentWins) {
     }});
     ASSERT_TRUE(server) << server.error().message;
     EXPECT_EQ(readFile((*server)->dir() + keyFile), fortyBytes);
-    // A cookie signed with the whole file, line break included, is a session.
+    // A cookie signed with the whole file, line break included, is a session (of the demo's
+    // administrator as the login names it).
     auto client = (*server)->client();
+    auto signedIn = client.postJson("/api/login", R"({"username":"admin","password":"admin"})");
+    ASSERT_EQ(signedIn.status, 200) << signedIn.body;
+    auto user = signedIn.json()["user"];
+    const std::map<std::string, std::string> admin{{"user_id", std::to_string(user["id"].get<long long>())},
+                                                   {"user_vf_id", user["vf_id"].get<std::string>()},
+                                                   {"user_nickname", user["nickname"].get<std::string>()}};
+    client.clearCookies();
     web::SessionCodec codec(fortyBytes);
-    client.setCookie(web::kSessionCookieName, codec.encode({{"user_id", "1"}, {"user_nickname", "admin"}},
-                                                           std::chrono::system_clock::now()));
+    client.setCookie(web::kSessionCookieName, codec.encode(admin, std::chrono::system_clock::now()));
     EXPECT_EQ(client.get("/login").status, 302);
     web::SessionCodec trimmed(std::string(39, 'k'));
-    client.setCookie(web::kSessionCookieName, trimmed.encode({{"user_id", "1"}}, std::chrono::system_clock::now()));
+    client.setCookie(web::kSessionCookieName, trimmed.encode(admin, std::chrono::system_clock::now()));
     EXPECT_EQ(client.get("/login").status, 200);
 
     auto shortKey = TestServer::start({.prepare = [&](const std::string& dir) -> Status {
@@ -190,6 +197,34 @@ TEST(SessionKey, ShortFilesAreReplacedLongOnesUsedWholeAndTheEnvironmentWins) {
                                       }});
     ASSERT_TRUE(fromEnv) << fromEnv.error().message;
     EXPECT_FALSE(fs::exists((*fromEnv)->dir() + keyFile));
+}
+
+TEST(Https, SettingsThatCannotServeStopTheStartWithTheirCause) {
+    auto dir = testing::makeDemoInstallation(20, 1);
+    ASSERT_TRUE(dir) << dir.error().message;
+    struct Case {
+        const char* name;
+        testing::Headers env;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"certificateWithoutKey", {{"VAKOR_HTTPS_CERT", "Config/site.pem"}},
+         "| ERROR | Config load failed: https: HttpsPrivateKey is not named"},
+        {"missingFiles", {{"VAKOR_HTTPS_CERT", "Config/none.pem"}, {"VAKOR_HTTPS_KEY", "Config/none.key"}},
+         "| ERROR | Server failed: https certificate " + *dir + "/Config/none.pem: "},
+        {"redirectWithoutHttps", {{"VAKOR_HTTP_REDIRECT_PORT", "8080"}},
+         "| ERROR | Config load failed: https: HttpRedirectPort is named but no certificate"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto run = testing::runServerToExit(*dir, {"-port", "0"}, c.env);
+        ASSERT_TRUE(run) << run.error().message;
+        EXPECT_EQ(run->exitCode, 1);
+        std::string log = readFile(*dir + "/Log/VakorWebServer/VakorWebServer.log");
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        if (std::string templates = templateDirFrom(log); !templates.empty()) fs::remove_all(templates);
+    }
+    fs::remove_all(*dir);
 }
 
 TEST(Http, SharedAnswers) {

@@ -25,6 +25,8 @@ const std::string kActiveUsersSql =
     std::string("SELECT NickName, Id, VF_Id, Password FROM [User] WHERE ") + kActiveCondition + " ORDER BY NickName";
 const std::string kUserByNameSql =
     std::string("SELECT Id, NickName, VF_Id, Password FROM [User] WHERE NickName = @p1 AND ") + kActiveCondition;
+const std::string kUserByIdSql =
+    std::string("SELECT TOP 1 Id, NickName, VF_Id, Password FROM [User] WHERE Id = @p1 AND ") + kActiveCondition;
 
 // Builds the account from its four columns; an error naming the first required column that
 // holds NULL.
@@ -43,10 +45,8 @@ Result<User> readUser(const db::Value& id, const db::Value& nickname, const db::
     return user;
 }
 
-// The first active account with that nickname, as the database returns it; nullopt when there is
-// none.
-Result<std::optional<User>> findActiveUser(db::Execer& db, const std::string& username) {
-    auto rows = db.query(kUserByNameSql, {username});
+// The first row of an account query as an account; nullopt when there is none.
+Result<std::optional<User>> firstUser(Result<db::Rows> rows) {
     if (!rows) return rows.error();
     if (rows->rows.empty()) return std::optional<User>();
     const auto& row = rows->rows.front();
@@ -69,34 +69,51 @@ Result<std::vector<User>> getActiveUsers(db::Execer& db) {
     return users;
 }
 
-Result<User> validateLogin(db::Execer& db, const std::string& username, const std::string& password) {
-    // The name is what the client typed: written visibly so it cannot forge log lines.
-    const std::string shownName = escapeControl(username);
-    logWrite(LogLevel::Debug, "LOGIN_START | User: %s", shownName.c_str());
+Result<std::optional<User>> findLoginAccount(db::Execer& db, const std::string& username) {
+    return firstUser(db.query(kUserByNameSql, {username}));
+}
 
-    auto found = findActiveUser(db, username);
+Result<std::optional<User>> findActiveUserById(db::Execer& db, std::int64_t id) {
+    auto found = firstUser(db.query(kUserByIdSql, {id}));
+    if (!found) return wrap("query user", found.error());
+    return found;
+}
+
+Result<User> checkLogin(const Result<std::optional<User>>& found, const std::string& username,
+                        const std::string& password) {
+    logWrite(LogLevel::Debug, "LOGIN_START | User: %s", username.c_str());
     std::string queryError = !found ? found.error().message : !*found ? kNoRowsMessage : "<nil>";
     bool hasPassword = found && *found && (*found)->Password.has_value();
-    logWrite(LogLevel::Debug, "LOGIN_QUERY | User: %s | Err: %s | Password.Valid: %s", shownName.c_str(),
+    logWrite(LogLevel::Debug, "LOGIN_QUERY | User: %s | Err: %s | Password.Valid: %s", username.c_str(),
              queryError.c_str(), hasPassword ? "true" : "false");
     if (!found) return wrap("query user", found.error());
     if (!*found) return Error{"user not found"};
-    User user = std::move(**found);
+    const User& user = **found;
 
     if (!user.Password) {
-        logWrite(LogLevel::Debug, "LOGIN_NULL_PASSWORD | User: %s", shownName.c_str());
+        logWrite(LogLevel::Debug, "LOGIN_NULL_PASSWORD | User: %s", username.c_str());
         if (password.empty()) return user;
         return Error{"bad password"};
     }
 
     std::string_view stored = trim(*user.Password);
     if (stored.size() < kMinStoredHashLength) {
-        logWrite(LogLevel::Warn, "LOGIN_BAD_HASH | User: %s | HashLen: %zu", shownName.c_str(), stored.size());
+        logWrite(LogLevel::Warn, "LOGIN_BAD_HASH | User: %s | HashLen: %zu", username.c_str(), stored.size());
         return Error{"invalid stored password hash"};
     }
-    logWrite(LogLevel::Debug, "LOGIN_VERIFY | User: %s | StoredHashLen: %zu", shownName.c_str(), stored.size());
+    logWrite(LogLevel::Debug, "LOGIN_VERIFY | User: %s | StoredHashLen: %zu", username.c_str(), stored.size());
     if (!verifyHash(password, stored)) return Error{"bad password"};
     return user;
+}
+
+Result<User> validateLogin(db::Execer& db, const std::string& username, const std::string& password) {
+    return checkLogin(findLoginAccount(db, username), username, password);
+}
+
+Result<std::vector<db::StatementForm>> statementForms(db::Execer&) {
+    return std::vector<db::StatementForm>{{"active users", kActiveUsersSql, {}},
+                                          {"user by name", kUserByNameSql, {std::string("admin")}},
+                                          {"active user by id", kUserByIdSql, {std::int64_t{1}}}};
 }
 
 }  // namespace vakor::auth

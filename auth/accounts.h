@@ -9,6 +9,7 @@
 
 #include "server/core/result.h"
 #include "server/db/database.h"
+#include "server/db/statement_catalogue.h"
 
 namespace vakor::auth {
 
@@ -24,9 +25,24 @@ struct User {
 // NickName, Id or VF_Id are skipped.
 Result<std::vector<User>> getActiveUsers(db::Execer& db);
 
-// The account of an active user whose nickname equals `username` (by the database's collation)
-// and whose stored hash accepts `password`; an error saying why otherwise. The refusal texts are
-// internal: the login API answers every refusal alike.
+// The account a login with this name is checked against: the first active account whose
+// nickname equals `username` by the database's collation (so every letter-case spelling finds
+// the same one where the collation ignores case); nullopt when there is none.
+Result<std::optional<User>> findLoginAccount(db::Execer& db, const std::string& username);
+
+// Checks `password` against what findLoginAccount found for `username`, writing the LOGIN_*
+// debug lines: the account when its stored hash accepts the password, an error saying why not.
+// The refusal texts are internal: the login API answers every refusal alike.
+Result<User> checkLogin(const Result<std::optional<User>>& found, const std::string& username,
+                        const std::string& password);
+
+// findLoginAccount, then checkLogin.
 Result<User> validateLogin(db::Execer& db, const std::string& username, const std::string& password);
+
+// The account statements above, with sample values, for the site self-check.
+Result<std::vector<db::StatementForm>> statementForms(db::Execer& db);
+
+// The active account with this Id; nullopt when there is none (deactivated or removed).
+Result<std::optional<User>> findActiveUserById(db::Execer& db, std::int64_t id);
 
 }  // namespace vakor::auth

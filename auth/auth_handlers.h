@@ -1,12 +1,16 @@
 // Login API, user list, logout, and the guards in front of every signed-in route.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "server/handler.h"
 
 namespace vakor::auth {
+
+// The longest user name a login accepts, in bytes of its trimmed UTF-8 text.
+inline constexpr std::size_t kMaxUsernameBytes = 256;
 
 void apiLogin(const AppContext& app, web::Request& req, web::Response& res);
 void apiUsers(const AppContext& app, web::Request& req, web::Response& res);

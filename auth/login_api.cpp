@@ -18,6 +18,7 @@ namespace {
 constexpr const char* kUsernameRequired = "نام کاربری الزامی است";
 constexpr const char* kTooManyAttempts = "تعداد تلاشها بیش از حد است، لطفاً چند دقیقه دیگر تلاش کنید";
 constexpr const char* kBadCredentials = "نام کاربری یا رمز عبور اشتباه است";
+constexpr const char* kUsernameTooLong = "نام کاربری بیش از حد طولانی است";
 
 struct LoginRequest {
     std::string username;
@@ -42,30 +43,44 @@ void apiLogin(const AppContext& app, web::Request& req, web::Response& res) {
     if (!login) return web::answerBadInput(res, kUsernameRequired);
     std::string username = trimCopy(login->username);
     if (username.empty()) return web::answerBadInput(res, kUsernameRequired);
+    // No account has a name this long; refused before it is kept, looked up or logged.
+    if (username.size() > kMaxUsernameBytes) return web::answerBadInput(res, kUsernameTooLong);
     // Only the connection's own peer counts; headers naming another origin are not trusted.
     const std::string& ip = req.peerAddress;
-    const std::string shownName = escapeControl(username);
 
-    if (loginRateLimited(username, ip)) {
-        logWrite(LogLevel::Warn, "LOGIN_RATE_LIMITED | User: %s | IP: %s", shownName.c_str(), ip.c_str());
+    // The throttle counts what the name signs in to, so no spelling of an account escapes it.
+    auto account = findLoginAccount(*app.db, username);
+    std::optional<std::int64_t> accountId;
+    if (account && *account) accountId = (*account)->ID;
+    const std::string subject = throttleSubject(accountId, username);
+
+    if (loginRateLimited(subject, ip)) {
+        logWrite(LogLevel::Warn, "LOGIN_RATE_LIMITED | User: %s | IP: %s", username.c_str(), ip.c_str());
         return res.jsonError(429, kTooManyAttempts);
     }
+    // The account's own lock, across addresses, was logged once when it began.
+    if (accountId && accountRateLimited(*accountId)) return res.jsonError(429, kTooManyAttempts);
 
-    auto user = validateLogin(*app.db, username, login->password);
+    auto user = checkLogin(account, username, login->password);
     if (!user) {
-        recordLoginFailure(username, ip);
-        logWrite(LogLevel::Warn, "LOGIN_FAILED | User: %s | IP: %s", shownName.c_str(), ip.c_str());
+        bool accountLocked = recordLoginFailure(subject, ip, accountId);
+        logWrite(LogLevel::Warn, "LOGIN_FAILED | User: %s | IP: %s", username.c_str(), ip.c_str());
+        if (accountLocked) {
+            logWrite(LogLevel::Warn, "LOGIN_ACCOUNT_LOCKED | User: %s | Failures: %d | Minutes: %lld",
+                     (*account)->Nickname.c_str(), kAccountFailuresToLock,
+                     static_cast<long long>(kAccountWindow.count() / 60));
+        }
         return res.jsonError(401, kBadCredentials);
     }
 
-    // A fresh session: nothing of an earlier one survives a login.
+    // A fresh session with an id of its own: nothing of an earlier one survives a login.
     req.session.clear();
     req.session.set("user_id", std::to_string(user->ID));
     req.session.set("user_vf_id", user->VFID);
     req.session.set("user_nickname", user->Nickname);
     req.session.save();
 
-    clearLoginFailures(username, ip);
+    clearLoginFailures(subject, ip, accountId);
     logWrite(LogLevel::Info, "LOGIN_COMPLETE | User: %s | IP: %s", user->Nickname.c_str(), ip.c_str());
     nlohmann::ordered_json answer;
     answer["ok"] = true;
@@ -88,9 +103,10 @@ void apiUsers(const AppContext& app, web::Request& req, web::Response& res) {
 
 void apiLogout(const AppContext&, web::Request& req, web::Response& res) {
     std::string nickname = req.session.get("user_nickname").value_or("");
-    // The cookie stays, holding an empty session with its usual lifetime.
-    req.session.clear();
-    req.session.save();
+    // The session's id stays refused until its cookie would have expired, so a copy of the
+    // cookie dies with the logout. The browser's cookie stays, holding an empty session with its
+    // usual lifetime.
+    req.session.endForGood();
     logWrite(LogLevel::Info, "LOGOUT | User: %s", nickname.c_str());
     web::answerOk(res);
 }

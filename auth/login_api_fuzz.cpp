@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "auth/accounts.h"
 #include "auth/auth_handlers.h"
 #include "auth/login_throttle.h"
 #include "auth/password_hash.h"
@@ -57,7 +58,11 @@ vakor::AppContext& app() {
 void forgetFailures(const std::string& body) {
     auto json = nlohmann::json::parse(body, nullptr, false);
     if (!json.is_object() || !json.contains("username") || !json["username"].is_string()) return;
-    vakor::auth::clearLoginFailures(vakor::trimCopy(json["username"].get<std::string>()), kPeer);
+    std::string name = vakor::trimCopy(json["username"].get<std::string>());
+    auto account = vakor::auth::findLoginAccount(*app().db, name);
+    std::optional<std::int64_t> id;
+    if (account && *account) id = (*account)->ID;
+    vakor::auth::clearLoginFailures(vakor::auth::throttleSubject(id, name), kPeer, id);
 }
 
 // A text member as the login reads it: absent or null is empty; another type is no text.

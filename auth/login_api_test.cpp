@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "server/testing/server_fixture.h"
+#include "server/testing/shared_server.h"
 
 namespace vakor::auth {
 namespace {
@@ -21,6 +21,7 @@ using vakor::testing::TestServer;
 const std::string kUsernameRequired = "نام کاربری الزامی است";
 const std::string kTooManyAttempts = "تعداد تلاشها بیش از حد است، لطفاً چند دقیقه دیگر تلاش کنید";
 const std::string kBadCredentials = "نام کاربری یا رمز عبور اشتباه است";
+const std::string kUsernameTooLong = "نام کاربری بیش از حد طولانی است";
 
 std::string loginBody(const std::string& username, const std::string& password) {
     return nlohmann::json{{"username", username}, {"password", password}}.dump();
@@ -64,27 +65,10 @@ bool hasAttribute(const std::string& line, const std::string& wanted) {
     return false;
 }
 
-class LoginApi : public ::testing::Test {
+class LoginApi : public vakor::testing::SharedServerTest<LoginApi> {
 protected:
-    static void SetUpTestSuite() {
-        auto started = TestServer::start();
-        if (started) {
-            server_ = std::move(*started);
-        } else {
-            startError_ = started.error().message;
-        }
-    }
-    static void TearDownTestSuite() { server_.reset(); }
-    void SetUp() override { ASSERT_TRUE(server_) << startError_; }
-
     HttpClient client() const { return server_->client(); }
-
-    static std::unique_ptr<TestServer> server_;
-    static std::string startError_;
 };
-
-std::unique_ptr<TestServer> LoginApi::server_;
-std::string LoginApi::startError_;
 
 struct MalformedCase {
     const char* name;
@@ -221,12 +205,109 @@ TEST_F(LoginApi, TheSixthAttemptIsRefusedEvenWithTheRightPassword) {
     EXPECT_EQ(login(http, "Operator", "operator").status, 429) << "the lock holds for the whole window";
     EXPECT_NE(server_->logText().find("LOGIN_RATE_LIMITED | User: Operator | IP: 127.0.0.2"), std::string::npos);
 
-    // The pair is the typed name and the client address: another spelling, or another address,
-    // is not locked.
-    EXPECT_EQ(login(http, "operator", "operator").status, 200);
+    // The lock belongs to the account the name signs in to, so no other spelling of it gets
+    // through; another address is not locked.
+    for (const char* spelling : {"operator", "OPERATOR", " oPeRaToR "}) {
+        SCOPED_TRACE(spelling);
+        EXPECT_EQ(login(http, spelling, "operator").status, 429);
+    }
     HttpClient other = client();
     other.setSourceAddress("127.0.0.3");
     EXPECT_EQ(login(other, "Operator", "operator").status, 200);
+}
+
+// Every spelling of one account counts towards the same lock: five failures spread over five
+// letter-case variants lock it as five of one spelling do.
+TEST_F(LoginApi, LetterCaseVariantsOfOneAccountShareItsLock) {
+    HttpClient http = client();
+    http.setSourceAddress("127.0.0.7");
+    for (const char* spelling : {"admin", "Admin", "ADMIN", "aDmIn", "AdMiN"}) {
+        ASSERT_EQ(login(http, spelling, "wrong").status, 401) << spelling;
+    }
+    EXPECT_EQ(login(http, "admin", "admin").status, 429);
+}
+
+// Names that are no account's share nothing with the accounts: a flood of them locks no one
+// who has an account.
+TEST_F(LoginApi, UnknownNamesDoNotLockAnAccount) {
+    HttpClient http = client();
+    http.setSourceAddress("127.0.0.8");
+    for (int i = 0; i < 20; ++i) {
+        auto answer = login(http, "stranger-" + std::to_string(i), "x");
+        ASSERT_TRUE(answer.status == 401 || answer.status == 429) << answer.status;
+    }
+    EXPECT_EQ(login(http, "operator", "operator").status, 200);
+}
+
+struct NameSizeCase {
+    const char* name;
+    std::string username;
+    int status;
+};
+
+// Sizes are in bytes of the trimmed name as UTF-8; "ی" and "ع" take two bytes each.
+const std::vector<NameSizeCase> kNameSizes = {
+    {"ascii256", std::string(256, 'n'), 401},
+    {"ascii257", std::string(257, 'n'), 400},
+    {"ascii257InsideSpaces", "  " + std::string(257, 'n') + "  ", 400},
+    {"ascii256InsideSpaces", "  " + std::string(256, 'n') + "  ", 401},
+    {"persian256Bytes", [] { std::string s; for (int i = 0; i < 128; ++i) s += "ی"; return s; }(), 401},
+    {"persian258Bytes", [] { std::string s; for (int i = 0; i < 129; ++i) s += "ع"; return s; }(), 400},
+    {"fourKilobytes", std::string(4096, 'n'), 400},
+    {"nearlyAMegabyte", std::string(1000 * 1000, 'n'), 400},
+};
+
+TEST_F(LoginApi, NamesLongerThan256BytesAreRefusedBeforeTheyAreCountedOrLogged) {
+    HttpClient http = client();
+    http.setSourceAddress("127.0.0.9");
+    for (const NameSizeCase& c : kNameSizes) {
+        SCOPED_TRACE(c.name);
+        std::size_t logBefore = server_->logText().size();
+        auto answer = login(http, c.username, "x");
+        ASSERT_EQ(answer.status, c.status) << answer.error << answer.body.substr(0, 200);
+        std::size_t logGrowth = server_->logText().size() - logBefore;
+        if (c.status == 400) {
+            EXPECT_EQ(answer.json(), (nlohmann::json{{"error", kUsernameTooLong}}));
+            EXPECT_EQ(logGrowth, 0u) << "a refused name reached the log";
+        } else {
+            EXPECT_EQ(errorOf(answer), kBadCredentials);
+        }
+    }
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// An account takes at most 100 refused logins an hour, whatever addresses they come from; the
+// lock is logged once. A server of its own, since the lock outlasts the other tests.
+TEST(LoginAccountLimit, OneHundredFailuresFromManyAddressesLockTheAccountEverywhere) {
+    auto server = TestServer::start();
+    ASSERT_TRUE(server) << server.error().message;
+    constexpr int kFailuresPerAddress = 4;  // one short of the lock of a single address
+    for (int i = 0; i < 100; ++i) {
+        HttpClient http = (*server)->client();
+        http.setSourceAddress("127.0.1." + std::to_string(10 + i / kFailuresPerAddress));
+        auto answer = login(http, i % 2 == 0 ? "operator" : "Operator", "guess-" + std::to_string(i));
+        ASSERT_EQ(answer.status, 401) << "attempt " << i + 1 << ": " << answer.body;
+    }
+    HttpClient fresh = (*server)->client();
+    fresh.setSourceAddress("127.0.2.1");
+    auto locked = login(fresh, "operator", "operator");
+    EXPECT_EQ(locked.status, 429) << locked.body;
+    EXPECT_EQ(errorOf(locked), kTooManyAttempts);
+    EXPECT_TRUE(sessionCookieLine(locked).empty());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(login(fresh, "OPERATOR", "operator").status, 429);
+
+    std::string log = (*server)->logText();
+    EXPECT_EQ(occurrences(log, "| WARN | LOGIN_ACCOUNT_LOCKED | User: operator"), 1u) << log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
+    EXPECT_EQ(occurrences(log, "LOGIN_FAILED"), 100u);
+
+    HttpClient admin = (*server)->client();
+    admin.setSourceAddress("127.0.2.2");
+    EXPECT_EQ(login(admin, "admin", "admin").status, 200) << "another account was locked too";
 }
 
 // Forwarding headers come from the client itself: the address that counts is the connection's.

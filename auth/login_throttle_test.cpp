@@ -149,12 +149,86 @@ TEST_F(ThrottleTest, TheSweepLeavesRunningWindowsAsTheyAre) {
 }
 
 TEST(LoginThrottleProcessTable, TheLoginApiFunctionsShareOneTable) {
-    const std::string user = "process-table-user";
+    const std::string user = throttleSubject(std::nullopt, "process-table-user");
     const std::string ip = "192.0.2.1";
-    for (int i = 0; i < kLoginFailuresToLock; ++i) recordLoginFailure(user, ip);
+    for (int i = 0; i < kLoginFailuresToLock; ++i) recordLoginFailure(user, ip, std::nullopt);
     EXPECT_TRUE(loginRateLimited(user, ip));
-    clearLoginFailures(user, ip);
+    clearLoginFailures(user, ip, std::nullopt);
     EXPECT_FALSE(loginRateLimited(user, ip));
+}
+
+TEST_F(ThrottleTest, OnlyTheFailureThatLocksSaysSo) {
+    std::vector<bool> locked;
+    for (int i = 0; i < kLoginFailuresToLock + 2; ++i) {
+        at(seconds(i));
+        locked.push_back(throttle_.recordFailure("admin", "10.0.0.1"));
+    }
+    EXPECT_EQ(locked, (std::vector<bool>{false, false, false, false, true, false, false}));
+    // A new window locks again, and says so again.
+    for (int i = 0; i < kLoginFailuresToLock - 1; ++i) fail(seconds(300 + i));
+    at(seconds(310));
+    EXPECT_TRUE(throttle_.recordFailure("admin", "10.0.0.1"));
+}
+
+// A table never holds more than its limit, whatever arrives; a full table counts no new key but
+// keeps every running window whole, and takes new keys again once windows have passed.
+TEST(LoginThrottleBound, AFullTableKeepsItsRunningWindowsAndCountsNoNewKey) {
+    auto start = LoginThrottle::Clock::time_point() + std::chrono::hours(1000);
+    auto now = start;
+    LoginThrottle throttle([&] { return now; }, ThrottleLimits{kLoginWindow, kLoginFailuresToLock, 50});
+    for (int i = 0; i < 5; ++i) throttle.recordFailure("locked", "10.0.0.1");
+    for (int i = 0; i < 10000; ++i) {
+        now = start + std::chrono::milliseconds(i);
+        throttle.recordFailure("flood", "10.1." + std::to_string(i / 256) + "." + std::to_string(i % 256));
+        ASSERT_LE(throttle.size(), 50u);
+    }
+    EXPECT_TRUE(throttle.rateLimited("locked", "10.0.0.1"));
+    EXPECT_EQ(throttle.failureCount("locked", "10.0.0.1"), 5);
+    EXPECT_EQ(throttle.failureCount("late", "10.0.0.2"), std::nullopt);
+    throttle.recordFailure("late", "10.0.0.2");
+    EXPECT_EQ(throttle.failureCount("late", "10.0.0.2"), std::nullopt) << "the full table cut a window short";
+
+    now = start + kLoginWindow + std::chrono::seconds(20);
+    throttle.recordFailure("late", "10.0.0.2");
+    EXPECT_EQ(throttle.failureCount("late", "10.0.0.2"), 1);
+    EXPECT_FALSE(throttle.rateLimited("locked", "10.0.0.1"));
+}
+
+// The account table: a hundred failures within the hour lock, from whatever addresses.
+TEST(AccountThrottle, AHundredFailuresWithinTheHourLockTheAccount) {
+    auto start = LoginThrottle::Clock::time_point() + std::chrono::hours(1000);
+    auto now = start;
+    LoginThrottle accounts([&] { return now; }, kAccountLimits);
+    const std::string account = throttleSubject(7, "");
+    for (int i = 0; i < kAccountFailuresToLock - 1; ++i) {
+        now = start + seconds(i * 30);
+        ASSERT_FALSE(accounts.recordFailure(account, "*"));
+    }
+    EXPECT_FALSE(accounts.rateLimited(account, "*"));
+    now = start + seconds(3599);
+    EXPECT_TRUE(accounts.recordFailure(account, "*"));
+    EXPECT_TRUE(accounts.rateLimited(account, "*"));
+    now = start + kAccountWindow;
+    EXPECT_FALSE(accounts.rateLimited(account, "*"));
+}
+
+struct SubjectCase {
+    const char* name;
+    std::optional<std::int64_t> account;
+    std::string typed;
+};
+
+TEST(ThrottleSubject, NamesTheAccountOrADigestOfFixedLengthOfTheName) {
+    EXPECT_EQ(throttleSubject(42, "Admin"), "#42");
+    EXPECT_EQ(throttleSubject(42, "ADMIN"), throttleSubject(42, "admin"));
+    EXPECT_NE(throttleSubject(42, "x"), throttleSubject(43, "x"));
+    // A name without an account: letter case and surrounding space do not make another key, and
+    // the key's length does not grow with the name.
+    EXPECT_EQ(throttleSubject(std::nullopt, "Stranger"), throttleSubject(std::nullopt, "  stranger "));
+    EXPECT_NE(throttleSubject(std::nullopt, "stranger"), throttleSubject(std::nullopt, "stranger2"));
+    EXPECT_EQ(throttleSubject(std::nullopt, std::string(256, 'n')).size(), throttleSubject(std::nullopt, "n").size());
+    EXPECT_EQ(throttleSubject(std::nullopt, "n")[0], '?');
+    EXPECT_NE(throttleSubject(std::nullopt, "#42"), "#42");
 }
 
 }  // namespace

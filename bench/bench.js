@@ -2,7 +2,10 @@
 // The benchmark driver behind bench/run: starts the server over a prepared demo installation,
 // takes every figure together with its reference measured in the same run, and prints the table.
 //
-//   node bench/bench.js --build DIR --install DIR
+//   node bench/bench.js --build DIR --install DIR [--cc-install DIR] [--only callcenter]
+//
+// --cc-install names the installation of the call-center figures (a million messages); with
+// --only callcenter they are the only figures taken.
 'use strict';
 
 const childProcess = require('node:child_process');
@@ -13,6 +16,7 @@ const { startServer, login, api } = require('./lib/server');
 const { startNginx } = require('./lib/nginx');
 const { wrk } = require('./lib/wrk');
 const { searchCases, measureSearch } = require('./lib/search');
+const { ccCases, measureCallCenter } = require('./lib/callcenter');
 const { prepareRecording } = require('./lib/recording');
 const { rss, peakRss, resetPeakRss, stop } = require('./lib/processes');
 const { describeMachine, loadAverage } = require('./lib/machine');
@@ -57,6 +61,39 @@ async function startMeasured(start) {
   return { running, start: s.summary(times), idleRss: rss(running.child.pid) };
 }
 
+// The call-center figures, on a server of their own over the installation of messages.
+async function callCenterFigures(serverBin, ccBin, ccDir, add) {
+  log('starting the server over the call-center data');
+  const srv = await startServer(serverBin, ccDir);
+  try {
+    const cookie = await login(srv.url);
+    for (const item of ccCases()) {
+      const r = await measureCallCenter({ url: srv.url, cookie, serverPid: srv.child.pid, benchBin: ccBin,
+        dbFile: path.join(ccDir, 'vakor-demo.db'), item, budgetMs: SEARCH_BUDGET_MS, log });
+      const note = `total ${r.total}${r.same ? ', same messages' : ` (DIFFERENT: statements ${r.referenceTotal})`}; ` +
+        `processor time ${s.ms(r.serverCpu)} beside ${s.ms(r.referenceCpu)}`;
+      add(item.name, s.latency(r.server), s.latency(r.reference), 'specified statements on SQLite',
+        s.ratio(r.server.median, r.reference.median), note);
+    }
+  } finally {
+    await stop(srv.child);
+  }
+}
+
+function printTable(rows, installDir, serverBin, loadBefore, began) {
+  const machine = describeMachine();
+  const calls = process.env.BENCH_CALLS ? ` (${process.env.BENCH_CALLS} calls)` : '';
+  console.log(`Machine: ${machine.cpus} CPUs (${machine.model}), ${machine.memory} memory, Linux ${machine.kernel}`);
+  console.log(`Data: ${installDir}${calls}, server ${serverBin}`);
+  console.log(`Load average before ${loadBefore}, after ${loadAverage()}; ${((Date.now() - began) / 60000).toFixed(1)} minutes`);
+  console.log('');
+  console.log('| Figure | Server | Reference | Reference is | Ratio | Note |');
+  console.log('|---|---|---|---|---|---|');
+  for (const r of rows) console.log(`| ${r.figure} | ${r.server} | ${r.reference} | ${r.referenceIs} | ${r.ratio} | ${r.note} |`);
+  console.log('');
+  console.log('Ratio: server / reference. For times and memory lower is better; for req/s and MiB/s higher is better.');
+}
+
 function batchFigures(url) {
   const script = path.join(__dirname, 'audio_check_batch.js');
   const out = childProcess.execFileSync('node', [script, '--url', url], { maxBuffer: 1 << 20 }).toString();
@@ -71,7 +108,10 @@ function batchFigures(url) {
 
 async function main() {
   const buildDir = path.resolve(argValue('--build') || 'build');
-  const installDir = path.resolve(argValue('--install'));
+  const installDir = path.resolve(argValue('--install') || argValue('--cc-install'));
+  const ccDir = argValue('--cc-install') ? path.resolve(argValue('--cc-install')) : null;
+  const onlyCallCenter = argValue('--only') === 'callcenter';
+  const ccBin = path.join(buildDir, 'bench/vakor-cc-bench');
   const serverBin = path.join(buildDir, 'app/VakorWebServer');
   const searchBin = path.join(buildDir, 'bench/vakor-search-bench');
   const dbFile = path.join(installDir, 'vakor-demo.db');
@@ -80,6 +120,13 @@ async function main() {
     rows.push({ figure, server, reference, referenceIs, ratio, note });
   const loadBefore = loadAverage();
   const began = Date.now();
+
+  if (onlyCallCenter) {
+    if (!ccDir) throw new Error('--only callcenter needs --cc-install');
+    await callCenterFigures(serverBin, ccBin, ccDir, add);
+    printTable(rows, ccDir, serverBin, loadBefore, began);
+    return;
+  }
 
   log('starting the server');
   const srv = await startMeasured(() => startServer(serverBin, installDir));
@@ -157,17 +204,8 @@ async function main() {
     fs.rmSync(scratch, { recursive: true, force: true });
   }
 
-  const machine = describeMachine();
-  const calls = process.env.BENCH_CALLS ? ` (${process.env.BENCH_CALLS} calls)` : '';
-  console.log(`Machine: ${machine.cpus} CPUs (${machine.model}), ${machine.memory} memory, Linux ${machine.kernel}`);
-  console.log(`Data: ${installDir}${calls}, server ${serverBin}`);
-  console.log(`Load average before ${loadBefore}, after ${loadAverage()}; ${((Date.now() - began) / 60000).toFixed(1)} minutes`);
-  console.log('');
-  console.log('| Figure | Server | Reference | Reference is | Ratio | Note |');
-  console.log('|---|---|---|---|---|---|');
-  for (const r of rows) console.log(`| ${r.figure} | ${r.server} | ${r.reference} | ${r.referenceIs} | ${r.ratio} | ${r.note} |`);
-  console.log('');
-  console.log('Ratio: server / reference. For times and memory lower is better; for req/s and MiB/s higher is better.');
+  if (ccDir) await callCenterFigures(serverBin, ccBin, ccDir, add);
+  printTable(rows, installDir, serverBin, loadBefore, began);
 }
 
 main().catch((err) => {

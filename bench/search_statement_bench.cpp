@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    auto db = db::sqlite::openDatabase(options.dbPath, "", db::PoolLimits{});
+    // Benchmark statements run to the end, however long they take.
+    auto db = db::sqlite::openDatabase(options.dbPath, "", db::PoolLimits{}, std::chrono::seconds{0});
     if (!db) return fail(db.error().message);
     auto discovered = calls::discoverTables(**db);
     if (!discovered) return fail("discover tables: " + discovered.error().message);

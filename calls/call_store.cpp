@@ -7,10 +7,14 @@
 
 namespace vakor::calls {
 
+std::string markPlayedSql(const std::string& table) {
+    return "UPDATE " + db::bracketName(table) + " SET Played = 1 WHERE CallId = @p1";
+}
+
 Result<std::vector<RecorderServer>> listRecorderServers(db::Execer& db) {
     std::vector<RecorderServer> servers;
     if (!db::tableExists(db, "OfflineRecordServers")) return servers;
-    auto rows = db.query("SELECT ServerID, ServerName FROM OfflineRecordServers ORDER BY ServerID");
+    auto rows = db.query(kRecordServersSql);
     if (!rows) return rows.error();
     for (const auto& row : rows->rows) {
         if (row.size() < 2) continue;
@@ -22,7 +26,7 @@ Result<std::vector<RecorderServer>> listRecorderServers(db::Execer& db) {
 }
 
 Status markCallPlayed(db::Execer& db, const std::string& table, const std::string& callId) {
-    auto updated = db.exec("UPDATE " + db::bracketName(table) + " SET Played = 1 WHERE CallId = @p1", {callId});
+    auto updated = db.exec(markPlayedSql(table), {callId});
     if (!updated) return updated.error();
     return {};
 }

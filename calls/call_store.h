@@ -11,6 +11,10 @@
 
 namespace vakor::calls {
 
+inline constexpr const char* kRecordServersSql = "SELECT ServerID, ServerName FROM OfflineRecordServers ORDER BY ServerID";
+// Marks one call of a table (that matched tableNameRe) as played; @p1 is the call id.
+std::string markPlayedSql(const std::string& table);
+
 struct RecorderServer {
     std::int64_t id = 0;
     std::string name;  // trimmed; "" when NULL

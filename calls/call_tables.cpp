@@ -16,10 +16,7 @@ bool matchesTableNameRe(std::string_view name) { return kTableNameRe.matches(nam
 bool matchesDashboardTableRe(std::string_view name) { return kDashboardTableRe.matches(name); }
 
 Result<std::vector<std::string>> discoverTables(db::Execer& db) {
-    auto rows = db.query(
-        "SELECT TABLE_NAME FROM INFORMATION_SCHEMA.TABLES "
-        "WHERE TABLE_TYPE = 'BASE TABLE' AND TABLE_NAME LIKE 'OfflineCallInfo%' "
-        "ORDER BY TABLE_NAME");
+    auto rows = db.query(kDiscoverTablesSql);
     if (!rows) return rows.error();
     std::vector<std::string> names;
     names.reserve(rows->rows.size());

@@ -27,6 +27,12 @@ bool matchesTableNameRe(std::string_view name);
 // use it.
 bool matchesDashboardTableRe(std::string_view name);
 
+// The statement that finds the call tables.
+inline constexpr const char* kDiscoverTablesSql =
+    "SELECT TABLE_NAME FROM INFORMATION_SCHEMA.TABLES "
+    "WHERE TABLE_TYPE = 'BASE TABLE' AND TABLE_NAME LIKE 'OfflineCallInfo%' "
+    "ORDER BY TABLE_NAME";
+
 // Every base table whose name begins with OfflineCallInfo, in the database's collation order.
 // No pattern is applied and nothing is cached; an empty list is a normal answer.
 Result<std::vector<std::string>> discoverTables(db::Execer& db);

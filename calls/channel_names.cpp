@@ -14,7 +14,7 @@ namespace {
 // NULL are skipped; a later row with the same id wins.
 std::shared_ptr<const ChannelNameMap> loadChannelNames(db::Execer& db) {
     auto names = std::make_shared<ChannelNameMap>();
-    auto rows = db.query("SELECT ChannelID, Name FROM OfflineChannel");
+    auto rows = db.query(kChannelNamesSql);
     if (!rows) {
         logWrite(LogLevel::Warn, "CHANNEL_NAMES | query failed: %s", rows.error().message.c_str());
         return names;

@@ -18,6 +18,7 @@ namespace vakor::calls {
 using ChannelNameMap = std::map<std::int64_t, std::string>;
 
 inline constexpr std::chrono::seconds kChannelNamesLifetime{300};
+inline constexpr const char* kChannelNamesSql = "SELECT ChannelID, Name FROM OfflineChannel";
 
 // One cache of channel names. Readers hold the read lock only for the freshness test; one
 // reloader at a time holds the write lock for the whole reload, query included, so requests that

@@ -10,6 +10,7 @@
 const { before, after } = require('node:test');
 const childProcess = require('node:child_process');
 const fs = require('node:fs');
+const https = require('node:https');
 const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
@@ -60,11 +61,11 @@ function freePort() {
   });
 }
 
-function makeDemo(demoBin, dir) {
+function makeDemo(demoBin, dir, extraArgs = []) {
   return new Promise((resolve, reject) => {
     childProcess.execFile(
       demoBin,
-      ['--out', dir, '--calls', String(DEMO_CALLS), '--seed', String(DEMO_SEED)],
+      ['--out', dir, '--calls', String(DEMO_CALLS), '--seed', String(DEMO_SEED), ...extraArgs],
       { timeout: DEMO_TIMEOUT_MS },
       (err, stdout, stderr) => (err ? reject(new Error(`vakor-demo failed: ${err.message}\n${stderr}`)) : resolve()));
   });
@@ -89,15 +90,28 @@ function readLog(dir) {
   }
 }
 
-async function waitForLoginPage(baseURL, server, output, dir) {
+// The status of a GET over HTTPS, trusting only the given certificate authority file.
+function httpsStatus(url, caFile) {
+  return new Promise((resolve, reject) => {
+    const req = https.get(url, { ca: fs.readFileSync(caFile) }, (res) => {
+      res.resume();
+      resolve(res.statusCode);
+    });
+    req.on('error', reject);
+  });
+}
+
+async function waitForLoginPage(baseURL, server, output, dir, caFile) {
   const deadline = Date.now() + SERVER_READY_TIMEOUT_MS;
   while (Date.now() < deadline) {
     if (server.exitCode !== null || server.signalCode !== null) {
       throw new Error(`server ended (${server.exitCode ?? server.signalCode}) before answering:\n${output.join('')}\n${readLog(dir)}`);
     }
     try {
-      const res = await fetch(`${baseURL}/login`, { redirect: 'manual' });
-      if (res.status === 200) return;
+      const status = caFile
+        ? await httpsStatus(`${baseURL}/login`, caFile)
+        : (await fetch(`${baseURL}/login`, { redirect: 'manual' })).status;
+      if (status === 200) return;
     } catch {
       // Not listening yet.
     }
@@ -129,29 +143,35 @@ function watchProblems(page) {
   return problems;
 }
 
-async function startStack() {
+// Options, all optional: demoArgs (more vakor-demo arguments), env(stack) (more server
+// environment), caFile(stack) (the server speaks HTTPS with a certificate of that authority
+// file), chromiumArgs(stack) (more browser arguments). `stack` holds dir and port.
+async function startStack(options = {}) {
   const serverBin = binaryFromEnv('VAKOR_SERVER_BIN');
   const demoBin = binaryFromEnv('VAKOR_DEMO_BIN');
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vakor-e2e-'));
-  const stack = { dir, server: null, browser: null, baseURL: '' };
+  const stack = { dir, server: null, browser: null, baseURL: '', port: 0 };
   try {
-    await makeDemo(demoBin, dir);
+    await makeDemo(demoBin, dir, options.demoArgs || []);
     // The program finds Config/ beside argument zero, so it runs from inside the installation.
     const program = path.join(dir, 'VakorWebServer');
     fs.symlinkSync(serverBin, program);
     const port = await freePort();
-    stack.baseURL = `http://127.0.0.1:${port}`;
+    stack.port = port;
+    const caFile = options.caFile ? options.caFile(stack) : null;
+    stack.baseURL = `${caFile ? 'https' : 'http'}://127.0.0.1:${port}`;
     const output = [];
     stack.server = childProcess.spawn(program, ['-port', String(port)], {
       cwd: dir,
-      env: serverEnv(),
+      env: { ...serverEnv(), ...(options.env ? await options.env(stack) : {}) },
       stdio: ['ignore', 'pipe', 'pipe'],
     });
     stack.server.stdout.on('data', (chunk) => output.push(chunk.toString()));
     stack.server.stderr.on('data', (chunk) => output.push(chunk.toString()));
-    await waitForLoginPage(stack.baseURL, stack.server, output, dir);
+    await waitForLoginPage(stack.baseURL, stack.server, output, dir, caFile);
     // launch() gives every browser a fresh, temporary user-data directory of its own.
-    stack.browser = await chromium.launch({ executablePath: CHROMIUM_PATH, args: CHROMIUM_ARGS, headless: true });
+    const args = [...CHROMIUM_ARGS, ...(options.chromiumArgs ? options.chromiumArgs(stack) : [])];
+    stack.browser = await chromium.launch({ executablePath: CHROMIUM_PATH, args, headless: true });
   } catch (err) {
     await stopStack(stack);
     throw err;
@@ -166,8 +186,8 @@ async function stopStack(stack) {
 }
 
 // Registers the stack's start and stop with the test file and returns an object that, once
-// the tests run, offers baseURL and newPage().
-function useStack() {
+// the tests run, offers baseURL, newPage() and signedInPage(). `options` as startStack takes them.
+function useStack(options = {}) {
   // The browser state (the session cookie) of each account's sign-in, made once per test file.
   const signedIn = new Map();
   const handle = {
@@ -202,7 +222,7 @@ function useStack() {
     },
   };
   before(async () => {
-    handle.stack = await startStack();
+    handle.stack = await startStack(options);
     handle.baseURL = handle.stack.baseURL;
   });
   after(async () => {
@@ -242,4 +262,4 @@ async function holdRequests(page, pattern) {
   return release;
 }
 
-module.exports = { ACCOUNTS, useStack, login, submitLogin, screenshot, holdRequests };
+module.exports = { ACCOUNTS, useStack, login, submitLogin, screenshot, holdRequests, freePort };

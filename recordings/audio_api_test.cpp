@@ -49,11 +49,18 @@ constexpr TestCall kMp3{"b0000000-0000-0000-0000-000000000004", "music", 6, kLiv
 constexpr TestCall kNoFile{"b0000000-0000-0000-0000-000000000005", "absent", 1, kLiveLocation};
 constexpr TestCall kNoName{"b0000000-0000-0000-0000-000000000006", nullptr, 1, kLiveLocation};
 constexpr TestCall kHung{"b0000000-0000-0000-0000-000000000007", "hung", 1, kHungLocation};
+// Links and a folder placed on the live share by placeFiles.
+constexpr TestCall kLinkOutOfShares{"b0000000-0000-0000-0000-000000000008", "outside", 1, kLiveLocation};
+constexpr TestCall kLinkToOtherShare{"b0000000-0000-0000-0000-000000000009", "crossing", 1, kLiveLocation};
+constexpr TestCall kLinkInsideShare{"b0000000-0000-0000-0000-00000000000a", "alias", 1, kLiveLocation};
+constexpr TestCall kFolder{"b0000000-0000-0000-0000-00000000000b", "folder", 1, kLiveLocation};
 // Longer than three of the server's 128 KiB chunks, and not a whole number of them.
-constexpr TestCall kFourChunks{"b0000000-0000-0000-0000-000000000008", "chunks", 1, kLiveLocation};
+constexpr TestCall kFourChunks{"b0000000-0000-0000-0000-00000000000c", "chunks", 1, kLiveLocation};
 // Cut short while it streams.
-constexpr TestCall kShrinking{"b0000000-0000-0000-0000-000000000009", "shrinking", 1, kLiveLocation};
-constexpr TestCall kTestCalls[] = {kFile1000, kZeroLength, kVkr, kMp3, kNoFile, kNoName, kHung, kFourChunks, kShrinking};
+constexpr TestCall kShrinking{"b0000000-0000-0000-0000-00000000000d", "shrinking", 1, kLiveLocation};
+constexpr TestCall kTestCalls[] = {kFile1000,        kZeroLength,       kVkr,    kMp3,   kNoFile, kNoName, kHung,
+                                   kLinkOutOfShares, kLinkToOtherShare, kLinkInsideShare, kFolder,
+                                   kFourChunks,      kShrinking};
 
 constexpr std::size_t kServerChunk = 128 * 1024;
 constexpr std::size_t kFourChunksSize = 3 * kServerChunk + 12345;
@@ -85,6 +92,16 @@ Status placeFiles(const std::string& dir) {
     writeFile(live / "voice.VKR", "VKR-bytes");
     writeFile(live / "music.MP3", "ID3-bytes");
     writeFile(fs::path(dir) / "shares" / "HUNG-SRV" / "Rec" / "hung.WAV", "RIFF");
+    // A file outside every share, a file on another share, and links to them and to a file of
+    // the live share itself.
+    writeFile(fs::path(dir) / "private.txt", "not a recording");
+    writeFile(fs::path(dir) / "shares" / "OTHER-SRV" / "Rec" / "secret.WAV", "another share");
+    std::error_code ec;
+    fs::create_symlink(fs::path(dir) / "private.txt", live / "outside.WAV", ec);
+    if (!ec) fs::create_symlink("../../OTHER-SRV/Rec/secret.WAV", live / "crossing.WAV", ec);
+    if (!ec) fs::create_symlink("k1000.WAV", live / "alias.WAV", ec);
+    if (!ec) fs::create_directories(live / "folder.WAV", ec);
+    if (ec) return Error{"place links: " + ec.message()};
     return {};
 }
 
@@ -321,6 +338,46 @@ TEST_F(AudioApiTest, StreamErrorsAnswerJson) {
     EXPECT_NE(log.find("| INFO | RESOLVE_PATH_RESULT | CallID: " + std::string(kNoFile.id) +
                        " | Path: \\\\LIVE-SRV\\Rec\\absent.WAV | Exists: false\n"),
               std::string::npos);
+}
+
+// A link on a share is followed only as far as the share it was found on.
+TEST_F(AudioApiTest, LinksAreServedOnlyWhenTheyStayOnTheirShare) {
+    struct Case {
+        const char* name;
+        const TestCall& call;
+        bool served;
+    };
+    for (const Case& c : {Case{"outOfTheShares", kLinkOutOfShares, false}, Case{"toAnotherShare", kLinkToOtherShare, false},
+                          Case{"insideTheShare", kLinkInsideShare, true}}) {
+        SCOPED_TRACE(c.name);
+        auto whole = stream(c.call);
+        auto check = client->get("/api/audio/check?" + query(c.call));
+        auto batch = client->postJson("/api/audio/check", nlohmann::json{{"items", {{{"call_id", c.call.id}, {"table", table}}}}}.dump());
+        EXPECT_EQ(check.json().value("available", !c.served), c.served) << check.body;
+        EXPECT_EQ(batch.json()["available"].value(std::string(c.call.id) + "|" + table, !c.served), c.served) << batch.body;
+        if (c.served) {
+            EXPECT_EQ(whole.status, 200);
+            EXPECT_EQ(whole.body, pattern(0, 999));
+            EXPECT_EQ(stream(c.call, "bytes=10-19").body, pattern(10, 19));
+        } else {
+            EXPECT_EQ(whole.status, 404) << whole.body;
+            EXPECT_EQ(whole.json(), nlohmann::json({{"error", "file not found on server"}}));
+            EXPECT_EQ(stream(c.call, "bytes=0-").status, 404);
+        }
+    }
+}
+
+// A file-system failure answers a generic text; the local path goes to the log only.
+TEST_F(AudioApiTest, AFolderWhereTheRecordingShouldBeAnswers500WithoutItsPath) {
+    auto res = stream(kFolder);
+    EXPECT_EQ(res.status, 500);
+    EXPECT_EQ(res.json(), nlohmann::json({{"error", "recording file could not be read"}})) << res.body;
+    EXPECT_EQ(res.body.find(server->dir()), std::string::npos) << res.body;
+    EXPECT_EQ(res.body.find("folder"), std::string::npos) << res.body;
+    EXPECT_EQ(stream(kFolder, "bytes=0-").status, 500);
+    std::string log = server->logText();
+    EXPECT_NE(log.find("| ERROR | AUDIO_STREAM_ERROR | CallID: " + std::string(kFolder.id)), std::string::npos);
+    EXPECT_NE(log.find("folder.WAV"), std::string::npos) << "the cause is logged";
 }
 
 TEST_F(AudioApiTest, SingleCheckAlwaysAnswers200) {

@@ -11,6 +11,10 @@
 namespace vakor::recordings {
 namespace {
 
+// What a client is told when the file system fails on a recording; the cause, with the local
+// path, goes to the log only.
+constexpr const char* kUnreadable = "recording file could not be read";
+
 std::string contentTypeFor(const std::string& path) {
     return endsWith(asciiLower(path), ".mp3") ? "audio/mpeg" : "audio/wav";
 }
@@ -47,10 +51,15 @@ void audioStreamHandler(const AppContext& app, web::Request& req, web::Response&
     if (found.FullPath.empty()) return res.jsonError(404, "file path not resolved");
     if (!found.FileExists) return res.jsonError(404, "file not found on server");
 
-    auto local = platform::localPath(found.FullPath);
+    // Streamed from its real path, and only while that stays on the share it was found on.
+    auto local = platform::confinedLocalPath(found.FullPath);
     if (!local) return res.jsonError(404, "file not found on server");
     auto size = platform::readableFileSize(*local);
-    if (!size.ok()) return res.jsonError(500, size.error().message);
+    if (!size.ok()) {
+        logWrite(LogLevel::Error, "AUDIO_STREAM_ERROR | CallID: %s | Table: %s | %s", callID->c_str(), table->c_str(),
+                 size.error().message.c_str());
+        return res.jsonError(500, kUnreadable);
+    }
     auto fileSize = static_cast<std::int64_t>(*size);
 
     auto rangeHeader = req.header("Range");

@@ -98,4 +98,17 @@ AudioResolveResult resolveFilePath(db::Execer& db, const std::string& callID, co
     return resolver.resolve(db, callID, tableName);
 }
 
+Result<std::vector<db::StatementForm>> statementForms(db::Execer& db) {
+    const std::string sampleId = "33221100-5544-7766-8899-aabbccddeeff";
+    std::vector<db::StatementForm> forms{{"storage location", kLocationQuery, {sampleId}},
+                                         {"recorder server share", kServerPathQuery, {std::string("1")}},
+                                         {"archive base", kArchiveBaseQuery, {}}};
+    auto tables = calls::discoverTables(db);
+    if (!tables) return wrap("discover call tables", tables.error());
+    for (const auto& table : *tables) {
+        if (calls::matchesTableNameRe(table)) forms.push_back({"call file in " + table, callRowQuery(table), {sampleId}});
+    }
+    return forms;
+}
+
 }  // namespace vakor::recordings

@@ -10,6 +10,7 @@
 #include "recordings/resolve_result.h"
 #include "recordings/settings_cache.h"
 #include "server/db/database.h"
+#include "server/db/statement_catalogue.h"
 
 namespace vakor::recordings {
 
@@ -32,5 +33,10 @@ private:
 
 // Resolves through the process-wide caches and the real existence check.
 AudioResolveResult resolveFilePath(db::Execer& db, const std::string& callID, const std::string& tableName);
+
+// The statements that locating a recording sends (the call row in each call table, its storage
+// location, its recorder server's share, the archive's base), for the site self-check. The
+// archive's name is a setting: see db::settingStatementForms.
+Result<std::vector<db::StatementForm>> statementForms(db::Execer& db);
 
 }  // namespace vakor::recordings

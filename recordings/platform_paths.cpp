@@ -102,9 +102,68 @@ std::optional<std::string> localPath(std::string_view windowsPath) {
 #endif
 }
 
+namespace {
+
+// The share part of a Windows path as it is written: "\\HOST\SHARE" or "D:"; empty for a path
+// on no share.
+std::string_view shareOf(std::string_view windowsPath) {
+    if (isUncPath(windowsPath)) {
+        auto host = windowsPath.find_first_of("\\/", 2);
+        auto share = host == std::string_view::npos ? host : windowsPath.find_first_of("\\/", host + 1);
+        return windowsPath.substr(0, share);
+    }
+    if (startsWithDriveLetter(windowsPath)) return windowsPath.substr(0, 2);
+    return {};
+}
+
+// The real path of `local` when it exists and lies within the real directory `share`.
+std::optional<std::string> realPathWithin(const std::string& local, const std::string& share) {
+    std::error_code ec;
+    auto real = std::filesystem::canonical(local, ec);
+    if (ec) return std::nullopt;
+    auto realShare = std::filesystem::canonical(share, ec);
+    if (ec) return std::nullopt;
+    // Within the share when the way from the share's real directory never climbs out of it.
+    auto inside = real.lexically_relative(realShare);
+    if (inside.empty() || *inside.begin() == "..") return std::nullopt;
+    return real.string();
+}
+
+}  // namespace
+
+std::optional<std::string> mapShareToLocal(std::string_view windowsPath, std::string_view root) {
+    if (!mapToLocal(windowsPath, root)) return std::nullopt;
+    std::string_view share = shareOf(windowsPath);
+    if (share.empty()) return std::string();
+    if (isUncPath(windowsPath)) return joinRoot(root, withSlashes(share.substr(2)));
+    return joinRoot(root, std::string(1, windowsPath[0]));
+}
+
+std::optional<std::string> confinedPath(std::string_view windowsPath, std::string_view root) {
+    auto local = mapToLocal(windowsPath, root);
+    auto share = mapShareToLocal(windowsPath, root);
+    if (!local || !share) return std::nullopt;
+    // A path on no share (relative, or rooted without a drive) names no share to stay in; it is
+    // used as it is.
+    if (share->empty()) return local;
+    return realPathWithin(*local, *share);
+}
+
+std::optional<std::string> confinedLocalPath(std::string_view windowsPath) {
+#ifdef _WIN32
+    if (windowsPath.empty()) return std::nullopt;
+    std::string share(shareOf(windowsPath));
+    if (share.empty()) return std::string(windowsPath);
+    if (startsWithDriveLetter(windowsPath)) share += "\\";
+    return realPathWithin(std::string(windowsPath), share);
+#else
+    return confinedPath(windowsPath, shareRoot());
+#endif
+}
+
 bool pathExists(const std::string& windowsPath) {
     stallIfInjected(windowsPath);
-    auto local = localPath(windowsPath);
+    auto local = confinedLocalPath(windowsPath);
     if (!local) return false;
     std::error_code ec;
     auto status = std::filesystem::status(*local, ec);
@@ -112,9 +171,12 @@ bool pathExists(const std::string& windowsPath) {
 }
 
 Result<std::uint64_t> readableFileSize(const std::string& local) {
+    std::error_code ec;
+    auto status = std::filesystem::status(local, ec);
+    if (ec) return Error{"stat " + local + ": " + ec.message()};
+    if (!std::filesystem::is_regular_file(status)) return Error{"open " + local + ": not a regular file"};
     std::ifstream file(local, std::ios::binary);
     if (!file.is_open()) return Error{"open " + local + ": " + systemMessage(errno)};
-    std::error_code ec;
     auto size = std::filesystem::file_size(local, ec);
     if (ec) return Error{"stat " + local + ": " + ec.message()};
     return static_cast<std::uint64_t>(size);

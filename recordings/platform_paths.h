@@ -36,11 +36,26 @@ std::optional<std::string> mapToLocal(std::string_view windowsPath, std::string_
 // The same under the configured share root (the path as it is on Windows).
 std::optional<std::string> localPath(std::string_view windowsPath);
 
-// Asks the file system for the path's metadata: true when there is a file or a directory. May
-// block as long as the share takes; fileExistsTimeout bounds it.
+// The local directory of the share a Windows path lies on, under the given root:
+// <root>/HOST/SHARE for \\HOST\SHARE\..., <root>/D for D:\...; empty for a path on no share
+// (relative, or rooted without a drive). Nullopt where mapToLocal gives nullopt.
+std::optional<std::string> mapShareToLocal(std::string_view windowsPath, std::string_view root);
+
+// The real local path of what a Windows path names, every link resolved, when it exists and
+// stays within the share it lies on (the share's own real path, so a share mounted through a
+// link still works). Nullopt otherwise: a link on a share must not lead to other files of the
+// machine or to another share. A path on no share is given as mapToLocal gives it.
+std::optional<std::string> confinedPath(std::string_view windowsPath, std::string_view root);
+// The same under the configured share root.
+std::optional<std::string> confinedLocalPath(std::string_view windowsPath);
+
+// Asks the file system for the path's metadata: true when there is a file or a directory within
+// its share (confinedLocalPath). May block as long as the share takes; fileExistsTimeout bounds it.
 bool pathExists(const std::string& windowsPath);
 
-// Opens the local file for reading and measures it; the error carries the system's message.
+// Opens the local file for reading and measures it; the error carries the system's message and
+// the local path (for the log, not for an answer). A directory or other non-regular file is an
+// error.
 Result<std::uint64_t> readableFileSize(const std::string& local);
 
 // Test hook: stall metadata calls for paths starting with `prefix` (empty turns it off) for

@@ -7,8 +7,6 @@
 namespace vakor::recordings {
 namespace {
 
-// Any storage location on a share whose path names the archive folder; no order, any one will do.
-constexpr const char* kArchiveBaseQuery = "SELECT TOP 1 Path FROM OfflinePath WHERE Path LIKE '\\\\%VakorArchive%'";
 
 }  // namespace
 

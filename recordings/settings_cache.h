@@ -19,6 +19,8 @@ class AudioPathCache;
 // The general setting that names the archive server (VF_GeneralSetting.VFPointer).
 inline constexpr std::string_view kArchiveServerNamePointer = "5c8c059c-b815-4c0b-9fc2-8f2d67289dbb";
 inline constexpr std::string_view kArchiveFolderName = "VakorArchive";
+// Any storage location on a share whose path names the archive folder; no order, any one will do.
+inline constexpr const char* kArchiveBaseQuery = "SELECT TOP 1 Path FROM OfflinePath WHERE Path LIKE '\\\\%VakorArchive%'";
 
 class SettingsCache {
 public:

@@ -23,7 +23,8 @@ bool optionName(const char* arg, std::string& name, std::string& inlineValue, bo
 
 std::string optionSummary(const char* program) {
     return std::string("Usage of ") + (program ? program : "VakorWebServer") +
-           ":\n  -port int\n    \tPort to listen on (default 5000)\n";
+           ":\n  -check-sql\n    \tCompile every statement on the configured database, report the refused ones, and exit\n"
+           "  -port int\n    \tPort to listen on (default 5000)\n";
 }
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
@@ -39,6 +40,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         if (name == "h" || name == "help") {
             result.outcome = CommandLine::Outcome::Help;
             return result;
+        }
+        if (name == "check-sql" && !hasInline) {
+            result.checkSql = true;
+            continue;
         }
         if (name != "port") {
             result.outcome = CommandLine::Outcome::Invalid;

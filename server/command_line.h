@@ -1,4 +1,5 @@
-// The command line: one option, -port (default 5000), and -h for the summary.
+// The command line: -port (default 5000), -check-sql (the site self-check, then exit), and -h
+// for the summary.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@ namespace vakor {
 struct CommandLine {
     enum class Outcome { Run, Help, Invalid } outcome = Outcome::Run;
     std::uint16_t port = 5000;
+    bool checkSql = false;
     std::string problem;  // for Invalid
 };
 

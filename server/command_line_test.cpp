@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace vakor {
 namespace {
 
@@ -31,6 +33,25 @@ TEST(CommandLine, ParsesThePortOptionAndRefusesTheRest) {
             EXPECT_EQ(parsed.port, c.port);
         }
     }
+}
+
+}  // namespace
+}  // namespace vakor
+
+namespace vakor {
+namespace {
+
+TEST(CommandLine, CheckSqlIsAFlagBesideThePort) {
+    std::vector<const char*> both{"VakorWebServer", "-check-sql", "-port", "8081"};
+    CommandLine parsed = parseCommandLine(static_cast<int>(both.size()), both.data());
+    EXPECT_EQ(parsed.outcome, CommandLine::Outcome::Run);
+    EXPECT_TRUE(parsed.checkSql);
+    EXPECT_EQ(parsed.port, 8081);
+    std::vector<const char*> valued{"VakorWebServer", "--check-sql=yes"};
+    EXPECT_EQ(parseCommandLine(static_cast<int>(valued.size()), valued.data()).outcome, CommandLine::Outcome::Invalid);
+    std::vector<const char*> plain{"VakorWebServer"};
+    EXPECT_FALSE(parseCommandLine(1, plain.data()).checkSql);
+    EXPECT_NE(optionSummary("VakorWebServer").find("-check-sql"), std::string::npos);
 }
 
 }  // namespace

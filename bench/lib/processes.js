@@ -7,6 +7,7 @@ const net = require('node:net');
 const http = require('node:http');
 
 const POLL_MS = 5;
+const CLOCK_TICKS = 100;  // USER_HZ, what /proc/<pid>/stat counts in
 
 function freePort() {
   return new Promise((resolve, reject) => {
@@ -73,6 +74,14 @@ function peakRss(pid) {
   return family(pid).reduce((sum, p) => sum + statusField(p, 'VmHWM'), 0);
 }
 
+// Processor time (user and system) the process has used so far, in milliseconds.
+function cpuMs(pid) {
+  const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+  // Fields after the command name, which may hold spaces: utime and stime are the 12th and 13th.
+  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  return (Number(fields[11]) + Number(fields[12])) * 1000 / CLOCK_TICKS;
+}
+
 // Starts the peak over (writing 5 to clear_refs sets VmHWM back to VmRSS).
 function resetPeakRss(pid) {
   for (const p of family(pid)) fs.writeFileSync(`/proc/${p}/clear_refs`, '5');
@@ -89,4 +98,4 @@ function stop(child) {
   });
 }
 
-module.exports = { freePort, firstAnswer, rss, peakRss, resetPeakRss, stop };
+module.exports = { freePort, firstAnswer, rss, peakRss, resetPeakRss, cpuMs, stop };

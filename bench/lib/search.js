@@ -46,30 +46,47 @@ async function serverRun(url, cookie, item) {
   return { ms, total: answer.total, ids: (answer.calls || []).map((call) => `${call.call_id}|${call.table}`) };
 }
 
-async function measureSearch({ url, cookie, benchBin, dbFile, item, budgetMs, log }) {
-  log(`${item.name}: reference statement`);
-  const warmRef = reference(benchBin, dbFile, item, 1);
-  const ref = reference(benchBin, dbFile, item, runsFor(warmRef.ms[0], budgetMs));
+// Times the reference (a program run `runs` times, giving {ms, total, ids}) and the server (one
+// request a run, giving {ms, total, ids}), each after one untimed warm-up, as many runs as fit
+// the budget. Gives the warm-up and the last runs of both, and with `serverCpuMs` (the server's
+// processor time so far) the server's processor time per timed run.
+async function measurePaired({ name, referenceRuns, serverRun, budgetMs, log, serverCpuMs }) {
+  log(`${name}: reference statement`);
+  const warmRef = referenceRuns(1);
+  const ref = referenceRuns(runsFor(warmRef.ms[0], budgetMs));
 
-  log(`${item.name}: server`);
-  const warm = await serverRun(url, cookie, item);
+  log(`${name}: server`);
+  const warm = await serverRun();
   const serverMs = [];
   let last = warm;
+  const cpuBefore = serverCpuMs ? serverCpuMs() : 0;
   for (let i = runsFor(warm.ms, budgetMs); i > 0; i--) {
-    last = await serverRun(url, cookie, item);
+    last = await serverRun();
     serverMs.push(last.ms);
   }
+  const serverCpu = serverCpuMs ? (serverCpuMs() - cpuBefore) / serverMs.length : undefined;
+  return { warm, last, ref, server: summary(serverMs), reference: summary(ref.ms), serverCpu };
+}
+
+async function measureSearch({ url, cookie, benchBin, dbFile, item, budgetMs, log }) {
+  const { warm, last, ref, server, reference: referenceMs } = await measurePaired({
+    name: item.name,
+    referenceRuns: (runs) => reference(benchBin, dbFile, item, runs),
+    serverRun: () => serverRun(url, cookie, item),
+    budgetMs,
+    log,
+  });
   const sameTotal = last.total === ref.total;
   const sameCalls = item.countOnly || JSON.stringify(last.ids) === JSON.stringify(ref.ids);
   return {
     // The server's first run counts the total afresh; later runs of the same search reuse it.
     firstMs: warm.ms,
-    server: summary(serverMs),
-    reference: summary(ref.ms),
+    server,
+    reference: referenceMs,
     total: last.total,
     referenceTotal: ref.total,
     same: sameTotal && sameCalls,
   };
 }
 
-module.exports = { searchCases, measureSearch, PER_PAGE };
+module.exports = { searchCases, measureSearch, measurePaired, PER_PAGE };

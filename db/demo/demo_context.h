@@ -22,6 +22,10 @@ inline constexpr const char* kArchiveCallsPath = "\\\\ARCHIVE-SRV\\VakorArchive\
 inline constexpr const char* kArchiveBase = "\\\\ARCHIVE-SRV\\VakorArchive\\";
 inline constexpr const char* kLocalDrivePath = "D:\\VakorRecords";
 
+// The call-center message tables and how far back their log reaches.
+inline constexpr const char* kMessageTables[] = {"CallCenterMessage_1", "CallCenterMessage_2"};
+inline constexpr int kMessageDays = 120;  // the last four months
+
 struct RecorderServer {
     std::int64_t serverId = 0;
     std::string vfId;
@@ -62,6 +66,8 @@ struct DemoWorld {
     std::vector<std::string> callTables;
     std::int64_t callsWritten = 0;
     std::int64_t messagesWritten = 0;
+    // The last message id given in each of kMessageTables: the exchange numbers its lines.
+    std::vector<std::int64_t> lastMessageIds;
 };
 
 struct DemoContext {

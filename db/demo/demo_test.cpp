@@ -59,7 +59,7 @@ std::string readFile(const fs::path& path) {
 }
 
 std::shared_ptr<db::Database> openDemo(const fs::path& dir) {
-    auto db = db::Database::open(db::ConnectionSettings{"sqlite:vakor-demo.db", "Vakor", "demo", "", dir.string(), "FreeTDS", false});
+    auto db = db::Database::open(db::ConnectionSettings{.dataSource = "sqlite:vakor-demo.db", .catalog = "Vakor", .userId = "demo", .exeDir = dir.string()});
     return db ? *db : nullptr;
 }
 
@@ -236,6 +236,54 @@ TEST_F(DemoInstallation, HasTheExpectedTables) {
     EXPECT_EQ(db::toInt(inactive->values[0]) + (db::toBool(inactive->values[0]) ? 1 : 0), 1);
 }
 
+TEST_F(DemoInstallation, CallCenterMessagesHoldEveryKindThePagesShow) {
+    auto db = openDemo(first_->path());
+    ASSERT_TRUE(db);
+    const std::string all = "(SELECT * FROM CallCenterMessage_1 UNION ALL SELECT * FROM CallCenterMessage_2) m";
+    const std::string valid = " WHERE Status = 1 AND (IsDeleted = 0 OR IsDeleted IS NULL)";
+    auto count = [&](const std::string& condition) {
+        auto row = db->queryRow("SELECT COUNT(*) FROM " + all + valid + " AND " + condition);
+        EXPECT_TRUE(row.ok()) << condition;
+        return row.ok() ? db::toInt(row->values[0]) : 0;
+    };
+    for (const char* kind : {"Direction = 0", "Direction = 1", "IsNotAnswer = 1", "IsTransfer = 1", "IsInternal = 1",
+                             "PhonebookId IS NOT NULL", "CallId IS NULL", "Comment IS NOT NULL"}) {
+        EXPECT_GT(count(kind), 0) << kind;
+    }
+    EXPECT_GE(count("CallerID LIKE '%<%>%'"), 3) << "caller ids holding markup";
+    // Each table numbers its messages once.
+    for (const char* table : {"CallCenterMessage_1", "CallCenterMessage_2"}) {
+        auto row = db->queryRow(std::string("SELECT COUNT(*) - COUNT(DISTINCT MessageID) FROM ") + table);
+        EXPECT_EQ(db::toInt(row->values[0]), 0) << table;
+    }
+    // Messages matched to a recorded call point at a real call.
+    auto matched = db->queryRow("SELECT COUNT(*), SUM(CASE WHEN EXISTS (SELECT 1 FROM OfflineCallInfo_1403 c WHERE "
+                                "c.CallID = m.CallId) OR EXISTS (SELECT 1 FROM OfflineCallInfo_1404 c WHERE "
+                                "c.CallID = m.CallId) THEN 1 ELSE 0 END) FROM " + all + " WHERE m.CallId IS NOT NULL");
+    ASSERT_TRUE(matched.ok());
+    EXPECT_GT(db::toInt(matched->values[0]), 0);
+    EXPECT_EQ(db::toInt(matched->values[1]), db::toInt(matched->values[0]));
+    // The day before the last holds more than three pages of 50.
+    EXPECT_GT(count("StartDate = 20250614"), 150);
+}
+
+TEST(DemoMessages, TheMessagesOptionGivesThatManyMessagesInAll) {
+    TempDir dir;
+    const char* binary = std::getenv("VAKOR_DEMO_BIN");
+    ASSERT_NE(binary, nullptr);
+    std::string command = std::string("'") + binary + "' --out '" + dir.path().string() +
+                          "' --calls 600 --seed 3 --today 2025-06-15 --messages 20000 > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    auto db = openDemo(dir.path());
+    ASSERT_TRUE(db);
+    auto row = db->queryRow("SELECT (SELECT COUNT(*) FROM CallCenterMessage_1), (SELECT COUNT(*) FROM "
+                            "CallCenterMessage_2), (SELECT MIN(StartDate) FROM CallCenterMessage_2)");
+    ASSERT_TRUE(row.ok()) << row.error().message;
+    EXPECT_EQ(db::toInt(row->values[0]) + db::toInt(row->values[1]), 20000);
+    EXPECT_GT(db::toInt(row->values[1]), 5000) << "both tables take a share";
+    EXPECT_EQ(db::toInt(row->values[2]), 20250216) << "the log reaches back 120 days";
+}
+
 TEST_F(DemoInstallation, ConfigurationOpensWithItsKey) {
     std::string xml = readFile(first_->path() / "Config/VakorServer.xml");
     auto stored = config::findElementText(xml, "ConnectionString");
@@ -330,7 +378,7 @@ TEST(DemoOptions, BadCommandLinesAreRefused) {
     const char* binary = std::getenv("VAKOR_DEMO_BIN");
     ASSERT_NE(binary, nullptr);
     for (const char* arguments : {"", "--calls 10", "--out x --calls -1", "--out x --seed abc", "--out x --today 2025-02-30",
-                                  "--out x --bogus 1"}) {
+                                  "--out x --bogus 1", "--out x --messages -1", "--out x --messages 20000001"}) {
         std::string command = std::string("'") + binary + "' " + arguments + " > /dev/null 2>&1";
         int status = std::system(command.c_str());
         EXPECT_EQ(WEXITSTATUS(status), 2) << arguments;

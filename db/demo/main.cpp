@@ -48,6 +48,7 @@ Status generate(DemoContext& context) {
     if (status) status = seedPhoneBook(context);
     if (status) status = seedSettings(context);
     if (status) status = seedCalls(context);
+    if (status) status = seedMessages(context);
     if (status) status = context.db->exec("COMMIT");
     if (status) status = context.db->exec(kFinishPragmas);
     if (!status) return wrap("database", status.error());

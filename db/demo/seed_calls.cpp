@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "db/demo/message_writer.h"
 #include "db/demo/phone_numbers.h"
 #include "db/demo/seeds.h"
 #include "db/schema.h"
@@ -19,7 +20,6 @@ constexpr int kLiveTableDays = 36;     // newer calls are also in the live table
 // row, and the newest-calls list reads the last yearly table), and it carries a suffix, as the
 // per-call operations require of a call table's name.
 constexpr const char* kLiveTable = "OfflineCallInfo_0Live";
-constexpr int kMessageDays = 120;      // the call-center log covers the last four months
 constexpr int kAlertWindowDays = 7;    // the dashboard compares the last 7 days with the 7 before
 constexpr std::size_t kDistinctRecordings = 240;
 constexpr double kRecentCallsWithFiles = 500;  // the newest recorded calls all have their file
@@ -111,6 +111,8 @@ public:
             status = generateDay(day);
             if (!status) return status;
         }
+        if (!messageError_.message.empty()) return messageError_;
+        world_.lastMessageIds = messages_->lastIds();
         return {};
     }
 
@@ -179,17 +181,9 @@ private:
             if (!statement) return statement.error();
             callStatements_.emplace(table, std::move(*statement));
         }
-        const std::string messageColumns =
-            " (MessageID, PhoneBookname, Co, RawMessage, Status, StartDate, StartTime, Ext, Direction, CallNumber, "
-            "CallerID, Ring, Duration, IsInternal, IsTransfer, IsNotAnswer, RelatedID, CallId, Pals, Comment, PhonebookId, "
-            "IsDeleted) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, "
-            "?20, ?21, ?22)";
-        for (const char* table : {"CallCenterMessage_1", "CallCenterMessage_2"}) {
-            auto statement = context_.db->prepare(std::string("INSERT INTO ") + table + messageColumns);
-            if (!statement) return statement.error();
-            messageStatements_.push_back(std::move(*statement));
-        }
-        messageIds_.assign(messageStatements_.size(), 0);
+        auto messages = MessageWriter::open(*context_.db);
+        if (!messages) return messages.error();
+        messages_.emplace(std::move(*messages));
         std::vector<double> normalWeights, fadingWeights;
         for (const auto& channel : world_.channels) {
             normalWeights.push_back(channel.weight);
@@ -345,39 +339,39 @@ private:
         if (call.channel == nullptr || call.channel->co.empty() || day <= today_ - kMessageDays) return;
         if (std::string(type.name) == "Voice_Call" || !rng_.chance(messageChance_)) return;
         std::size_t table = call.channel->channelId <= kSerialLines ? 0 : 1;
-        std::int64_t messageId = ++messageIds_[table];
-        std::string ext = extension(rng_);
-        bool notAnswered = type.missed;
-        bool transfer = rng_.chance(0.05);
-        bool internal = rng_.chance(0.03);
-        int ring = static_cast<int>(rng_.between(0, 30));
+        // The draws come in a fixed order: a seed always gives the same installation.
+        ExchangeCall logged{date, second, extension(rng_), call.channel->co, outside, call.duration, false, type.missed};
+        logged.transfer = rng_.chance(0.05);
+        MessageRow row;
+        row.internal = rng_.chance(0.03);
+        row.ring = static_cast<int>(rng_.between(0, 30));
+        row.rawMessage = exchangeLine(logged);
         int hour = second / 3600, minute = second / 60 % 60, sec = second % 60;
-        char raw[160];
-        std::snprintf(raw, sizeof raw, "%02d/%02d/%02d %02d:%02d %s %s %-14s %02d:%02d:%02d%s%s", date.year % 100,
-                      date.month, date.day, hour, minute, ext.c_str(), call.channel->co.c_str(), outside.c_str(),
-                      call.duration / 3600, call.duration / 60 % 60, call.duration % 60, transfer ? " TR" : "",
-                      notAnswered ? " NA" : "");
-        std::int64_t startDate = (static_cast<std::int64_t>(date.year) * 100 + date.month) * 100 + date.day;
-        std::int64_t startTime = hour * 10000 + minute * 100 + sec;
+        row.startDate = (static_cast<std::int64_t>(date.year) * 100 + date.month) * 100 + date.day;
+        row.startTime = hour * 10000 + minute * 100 + sec;
         double statusDraw = rng_.unit();
-        int status = statusDraw < 0.9 ? 1 : statusDraw < 0.96 ? 0 : 2;
-        Cell deleted = rng_.chance(0.02) ? Cell(1) : rng_.chance(0.5) ? Cell(0) : Cell(nullptr);
-        bool matched = rng_.chance(0.8);
-        std::optional<std::string> callId;
-        if (matched) {
-            callId = call.id;
-            call.subscriber = ext;
+        row.status = statusDraw < 0.9 ? 1 : statusDraw < 0.96 ? 0 : 2;
+        row.deleted = rng_.chance(0.02) ? std::optional<int>(1) : rng_.chance(0.5) ? std::optional<int>(0) : std::nullopt;
+        if (rng_.chance(0.8)) {
+            row.callId = call.id;
+            call.subscriber = logged.ext;
             call.cid = call.channel->co;
-            call.tone = notAnswered ? "BUSY" : "DIAL";
+            call.tone = logged.notAnswered ? "BUSY" : "DIAL";
         }
-        std::optional<std::string> comment;
-        if (rng_.chance(0.04)) comment = "پیگیری شود";
-        Status inserted = messageStatements_[table].insert(
-            {messageId, call.phoneBookName, call.channel->co, std::string(raw), status, startDate, startTime, ext,
-             type.incoming ? 0 : 1, type.incoming ? Cell(call.dialed) : Cell(outside),
-             type.incoming ? Cell(outside) : Cell(ext), ring, call.duration, internal, transfer, notAnswered,
-             rng_.chance(0.1) ? Cell(messageId - 1) : Cell(0), callId, static_cast<int>(rng_.between(0, 2)), comment,
-             call.phoneBookId ? Cell(*call.phoneBookId) : Cell(nullptr), deleted});
+        if (rng_.chance(0.04)) row.comment = "پیگیری شود";
+        row.relatedToPrevious = rng_.chance(0.1);
+        row.pals = static_cast<int>(rng_.between(0, 2));
+        row.phoneBookName = call.phoneBookName;
+        row.phonebookId = call.phoneBookId;
+        row.co = call.channel->co;
+        row.ext = logged.ext;
+        row.direction = type.incoming ? 0 : 1;
+        row.callNumber = type.incoming ? call.dialed : std::optional<std::string>(outside);
+        row.callerId = type.incoming ? std::optional<std::string>(outside) : std::optional<std::string>(logged.ext);
+        row.duration = call.duration;
+        row.transfer = logged.transfer;
+        row.notAnswered = logged.notAnswered;
+        Status inserted = messages_->write(table, row);
         if (!inserted) messageError_ = inserted.error();
         ++world_.messagesWritten;
     }
@@ -403,8 +397,7 @@ private:
     std::vector<std::int64_t> counts_;
     double olderFileChance_ = 0, messageChance_ = 0;
     std::map<std::string, Statement> callStatements_;
-    std::vector<Statement> messageStatements_;
-    std::vector<std::int64_t> messageIds_;
+    std::optional<MessageWriter> messages_;
     std::vector<std::vector<double>> channelWeights_;
     Error messageError_;
 };

@@ -1,4 +1,5 @@
 #include <array>
+#include <vector>
 
 #include "db/demo/persian_text.h"
 #include "db/demo/phone_numbers.h"
@@ -14,6 +15,64 @@ std::string digits(DemoRandom& rng, int count) {
     std::string out;
     for (int i = 0; i < count; ++i) out += static_cast<char>('0' + rng.below(10));
     return out;
+}
+
+// Contacts that show what a phone book holds besides the usual rows: a company with every field
+// and a note of two lines, a number both in chTel3 and in the numbers table, a mobile alone, rows
+// without a name (the recorder stores an empty name), one without any number, a mobile typed with
+// blanks around it and again in chTel1. Fixed rather than drawn, so the random rows stay as they are.
+struct ShowcaseContact {
+    const char* name;
+    const char* pfName;
+    bool company;
+    const char* mobile;
+    std::array<const char*, 3> tels;  // chTel1 to chTel3
+    const char* fax;
+    const char* email;
+    const char* web;
+    const char* postalCode;
+    const char* address;
+    const char* note;
+    std::vector<const char*> extraNumbers;  // rows of the numbers table
+};
+
+const std::vector<ShowcaseContact>& showcaseContacts() {
+    static const std::vector<ShowcaseContact> contacts = {
+        {"شرکت بازرگانی", "نمونه پارس", true, nullptr, {"02188776655", "02188776656", "02188776657"}, "02188776658",
+         "info@nemoone-pars.ir", "www.nemoone-pars.ir", "1591634311", "تهران، خیابان ولیعصر، کوچه ۱۲، پلاک ۳۴، طبقه ۲",
+         "تماس فقط صبح‌ها، قبل از ساعت ۱۲\nپیگیری سفارش با واحد فروش", {"02188776657", "09351234567"}},
+        {"زهرا", "نیک‌سرشت", false, "09121234567", {"02166554433", "03134567890", nullptr}, nullptr,
+         "zahra.nikseresht@mail.ir", nullptr, nullptr, "اصفهان، خیابان چهارباغ بالا، پلاک ۷", nullptr, {}},
+        {"کاوه", "آهنگر", false, "09191112233", {nullptr, nullptr, nullptr}, nullptr, nullptr, nullptr, nullptr, nullptr,
+         nullptr, {}},
+        {"", nullptr, false, "09357654321", {nullptr, nullptr, nullptr}, nullptr, nullptr, nullptr, nullptr, nullptr,
+         nullptr, {}},
+        {"", nullptr, true, nullptr, {nullptr, nullptr, nullptr}, nullptr, nullptr, nullptr, nullptr, nullptr,
+         "ردیف ناقص، از سامانه قبلی", {}},
+        {"بهنام", "فرزین", false, " 09127778899 ", {"09127778899", nullptr, nullptr}, nullptr, nullptr, nullptr, nullptr,
+         "شیراز، بلوار زند", nullptr, {"0912-777-8899"}},
+    };
+    return contacts;
+}
+
+Status seedShowcase(Statement& contacts, Statement& extra, std::int64_t firstId, std::int64_t firstExtraId) {
+    std::int64_t id = firstId;
+    std::int64_t extraId = firstExtraId;
+    for (const auto& c : showcaseContacts()) {
+        Cell none(nullptr);
+        auto text = [](const char* value) { return value == nullptr ? Cell(nullptr) : Cell(value); };
+        Status status = contacts.insert({id, c.name, text(c.pfName), c.company, text(c.mobile), text(c.tels[0]),
+                                         text(c.tels[1]), text(c.tels[2]), none, none, none, none, none, none, none,
+                                         text(c.fax), text(c.email), text(c.web), text(c.postalCode), text(c.address),
+                                         text(c.note), std::int64_t{14030101}, std::int64_t{0}});
+        if (!status) return status;
+        for (const char* number : c.extraNumbers) {
+            status = extra.insert({extraId++, id, number});
+            if (!status) return status;
+        }
+        ++id;
+    }
+    return {};
 }
 
 }  // namespace
@@ -92,7 +151,7 @@ Status seedPhoneBook(DemoContext& context) {
         }
         if (!contact.numbers.empty()) context.world.contacts.push_back(std::move(contact));
     }
-    return {};
+    return seedShowcase(*contacts, *extra, kContacts + 1, extraId);
 }
 
 }  // namespace vakor::demo

@@ -16,8 +16,11 @@ Status seedPhoneBook(DemoContext& context);
 // Framework definitions and labels, installation-wide settings, call-center inputs with their
 // parameters and patterns, IVR settings, IMS versions and the framework cache.
 Status seedSettings(DemoContext& context);
-// The call tables over the last two years, and the call-center messages.
+// The call tables over the last two years, and the call-center messages of recorded calls.
 Status seedCalls(DemoContext& context);
+// The call-center messages of calls nobody recorded (after seedCalls, whose message numbering
+// they continue).
+Status seedMessages(DemoContext& context);
 // The distinct recordings and the files of the calls that have one.
 Status writeRecordings(DemoContext& context);
 // Config/VakorServer.xml and Config/vakor_cipher.key.

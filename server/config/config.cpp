@@ -2,6 +2,8 @@
 
 #include <pugixml.hpp>
 
+#include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -16,6 +18,8 @@ namespace vakor::config {
 namespace {
 
 constexpr const char* kDefaultPort = ",1433";
+// A day: longer is a typing error rather than a limit.
+constexpr long long kMaxStatementTimeoutSeconds = 86400;
 
 // Leading character data of an element up to its first child element, comments skipped.
 std::string leadingText(const pugi::xml_node& element) {
@@ -30,6 +34,19 @@ std::string leadingText(const pugi::xml_node& element) {
 std::string envOr(const char* name, const std::string& fallback) {
     const char* value = std::getenv(name);
     return value == nullptr || *value == '\0' ? fallback : std::string(value);
+}
+
+// VAKOR_SQL_TIMEOUT: whole seconds, 0 for no limit; unset keeps the default.
+Result<std::chrono::seconds> statementTimeoutFromEnv(std::chrono::seconds fallback) {
+    std::string text = envOr("VAKOR_SQL_TIMEOUT", "");
+    if (text.empty()) return fallback;
+    long long seconds = -1;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (ec != std::errc() || end != text.data() + text.size() || seconds < 0 || seconds > kMaxStatementTimeoutSeconds) {
+        return Error{"VAKOR_SQL_TIMEOUT must be whole seconds from 0 to " + std::to_string(kMaxStatementTimeoutSeconds) +
+                     ", not \"" + text + "\""};
+    }
+    return std::chrono::seconds{seconds};
 }
 
 }  // namespace
@@ -102,6 +119,10 @@ Result<db::ConnectionSettings> loadConfig(const std::string& exeDir) {
     settings.exeDir = exeDir;
     settings.odbcDriver = envOr("VAKOR_ODBC_DRIVER", settings.odbcDriver);
     settings.verifyServerCertificate = envOr("VAKOR_DB_VERIFY_CERT", "") == "1";
+    settings.caFile = envOr("VAKOR_DB_CA_FILE", "");
+    auto timeout = statementTimeoutFromEnv(settings.statementTimeout);
+    if (!timeout) return timeout.error();
+    settings.statementTimeout = *timeout;
 
     logWrite(LogLevel::Info, "Config loaded successfully from Config/VakorServer.xml");
     logWrite(LogLevel::Info, "Connection: SERVER=%s, DATABASE=%s, USER=%s", settings.dataSource.c_str(),

@@ -12,11 +12,16 @@
 #include <mutex>
 #include <vector>
 
+#include "server/core/strings.h"
+
 namespace vakor {
 namespace {
 
 constexpr const char* kLogSubdir = "Log/VakorWebServer";
 constexpr const char* kLogFileName = "VakorWebServer.log";
+// The log holds typed user names and client addresses: the owner writes it, the group may read
+// it (an operators' group, say), others may not.
+constexpr mode_t kLogFileMode = 0640;
 
 std::string g_exeDir;
 std::string g_scriptDir;
@@ -72,7 +77,9 @@ void initLog(const char* argv0) {
     std::string path = (dir / kLogFileName).string();
     ::unlink(path.c_str());
 
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, kLogFileMode);
+    // Exactly that mode, whatever the process's umask would leave or a file left behind had.
+    if (fd >= 0) ::fchmod(fd, kLogFileMode);
     FILE* file = fd >= 0 ? ::fdopen(fd, "w+") : nullptr;
     if (file == nullptr) {
         std::fprintf(stderr, "Log file create failed: open %s: %s\n", path.c_str(), std::strerror(errno));
@@ -95,13 +102,17 @@ std::string logFilePath() {
 }
 
 void logLine(LogLevel level, std::string_view message) {
+    // Every value in a message is written visibly here, in the one place all lines pass: a line
+    // break, carriage return or terminal escape from a request or a database error can neither
+    // start a line of its own nor hide what is written.
+    std::string shown = escapeControl(message);
     std::lock_guard lock(g_logMutex);
     if (g_logFile == nullptr) return;
     // Appended piece by piece: g++ 12 at -O3 reports a false -Wrestrict for chained operator+.
     std::string line;
-    line.reserve(message.size() + 40);
+    line.reserve(shown.size() + 40);
     line.append("[").append(localTime("%Y-%m-%d %H:%M:%S")).append("] | ").append(levelName(level)).append(" | ");
-    line.append(message);
+    line.append(shown);
     line.push_back('\n');
     // Write and sync every line so the log survives a crash; failures lose the line only.
     std::fwrite(line.data(), 1, line.size(), g_logFile);

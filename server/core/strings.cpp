@@ -76,13 +76,19 @@ std::string escapeControl(std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
         auto byte = static_cast<unsigned char>(c);
         if (c == '\n') out += "\\n";
         else if (c == '\r') out += "\\r";
         else if (c == '\t') out += "\\t";
         else if (byte < 0x20 || byte == 0x7f) out += std::string("\\x") + kHex[byte >> 4] + kHex[byte & 15];
-        else out += c;
+        // U+0080 to U+009F in UTF-8: C1 controls (next line, the one-character CSI).
+        else if (byte == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                 static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
+            auto second = static_cast<unsigned char>(text[++i]);
+            out += std::string("\\u00") + kHex[second >> 4] + kHex[second & 15];
+        } else out += c;
     }
     return out;
 }

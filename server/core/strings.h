@@ -18,8 +18,8 @@ bool endsWith(std::string_view text, std::string_view suffix);
 std::vector<std::string> split(std::string_view text, char separator);
 // &, <, >, " and ' as entities, so a value is always text in a page.
 std::string htmlEscape(std::string_view text);
-// Control characters written visibly ("\n", "\r", "\t", "\x1b"), for values a client typed
-// that go into a log line: a typed line break must not start a forged line.
+// Control characters written visibly ("\n", "\r", "\t", "\x1b", and "\u0085" for a C1 control
+// in UTF-8), for values that go into a log line: a line break must not start a forged line.
 std::string escapeControl(std::string_view text);
 // Percent-decoding; with plusAsSpace for query strings. Malformed escapes stay as they are.
 std::string urlDecode(std::string_view text, bool plusAsSpace);

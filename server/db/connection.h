@@ -2,6 +2,7 @@
 // feature code sees Database and Transaction only. A connection is used by one caller at a time.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,12 +13,17 @@
 
 namespace vakor::db {
 
+// A statement's time limit on a connection; zero means none.
+using StatementTimeout = std::chrono::seconds;
+
 class Connection {
 public:
     virtual ~Connection() = default;
 
-    virtual Result<std::int64_t> exec(const std::string& sql, const Params& params) = 0;
-    virtual Result<Rows> query(const std::string& sql, const Params& params) = 0;
+    virtual Result<std::int64_t> exec(const std::string& sql, const Params& params, StatementTimeout timeout) = 0;
+    virtual Result<Rows> query(const std::string& sql, const Params& params, StatementTimeout timeout) = 0;
+    // Compiles without running (see Database::compile).
+    virtual Status compile(const std::string& sql, const Params& params) = 0;
 
     virtual Status begin() = 0;
     virtual Status commit() = 0;

@@ -42,6 +42,7 @@ ConnectionPool::Lease& ConnectionPool::Lease::operator=(Lease&& other) noexcept 
         state_ = std::move(other.state_);
         connection_ = std::move(other.connection_);
         created_ = other.created_;
+        isNew_ = other.isNew_;
     }
     return *this;
 }
@@ -58,22 +59,31 @@ ConnectionPool::ConnectionPool(ConnectionFactory factory, PoolLimits limits) : s
     state_->limits = limits;
 }
 
-Result<ConnectionPool::Lease> ConnectionPool::acquire() {
-    std::vector<std::unique_ptr<Connection>> tooOld;  // closed when this function returns, unlocked
+Result<ConnectionPool::Lease> ConnectionPool::acquire() { return take(false); }
+
+Result<ConnectionPool::Lease> ConnectionPool::acquireNew() { return take(true); }
+
+Result<ConnectionPool::Lease> ConnectionPool::take(bool onlyNew) {
+    std::vector<std::unique_ptr<Connection>> closing;  // closed when this function returns, unlocked
     std::unique_lock lock(state_->mutex);
     while (true) {
-        while (!state_->idle.empty()) {
+        bool unlimited = state_->limits.maxOpen <= 0;
+        if (onlyNew && !unlimited && state_->open >= state_->limits.maxOpen && !state_->idle.empty()) {
+            closing.push_back(std::move(state_->idle.front().connection));
+            state_->idle.pop_front();
+            --state_->open;
+        }
+        while (!onlyNew && !state_->idle.empty()) {
             State::Idle entry = std::move(state_->idle.back());
             state_->idle.pop_back();
             if (state_->expired(entry.created)) {
-                tooOld.push_back(std::move(entry.connection));
+                closing.push_back(std::move(entry.connection));
                 --state_->open;
                 continue;
             }
             lock.unlock();
-            return Lease(state_, std::move(entry.connection), entry.created);
+            return Lease(state_, std::move(entry.connection), entry.created, false);
         }
-        bool unlimited = state_->limits.maxOpen <= 0;
         if (unlimited || state_->open < state_->limits.maxOpen) {
             ++state_->open;
             lock.unlock();
@@ -85,7 +95,7 @@ Result<ConnectionPool::Lease> ConnectionPool::acquire() {
                 state_->returned.notify_one();
                 return made.error();
             }
-            return Lease(state_, std::move(*made), Clock::now());
+            return Lease(state_, std::move(*made), Clock::now(), true);
         }
         state_->returned.wait(lock);
     }

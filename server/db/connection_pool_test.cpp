@@ -87,3 +87,48 @@ TEST(ConnectionPool, ReusesAnIdleConnection) {
 
 }  // namespace
 }  // namespace vakor::db
+
+namespace vakor::db {
+namespace {
+
+TEST(ConnectionPool, AcquireNewNeverHandsOutAnIdleConnection) {
+    testing::TestDatabase test;
+    int opened = 0;
+    ConnectionPool pool(
+        [&opened, path = test.path()] {
+            ++opened;
+            return sqlite::SqliteConnection::open(path);
+        },
+        PoolLimits{2, 2, std::chrono::seconds(300)});
+    {
+        auto lease = pool.acquire();
+        ASSERT_TRUE(lease);
+        EXPECT_TRUE(lease->isNew());
+    }
+    auto reused = pool.acquire();
+    ASSERT_TRUE(reused);
+    EXPECT_FALSE(reused->isNew());
+    reused->release();
+    auto fresh = pool.acquireNew();
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE(fresh->isNew());
+    EXPECT_EQ(opened, 2);
+}
+
+TEST(ConnectionPool, AtTheLimitAcquireNewClosesAnIdleConnectionToMakeRoom) {
+    testing::TestDatabase test;
+    ConnectionPool pool(factoryFor(test.path()), PoolLimits{2, 2, std::chrono::seconds(300)});
+    {
+        auto first = pool.acquire();
+        auto second = pool.acquire();
+        ASSERT_TRUE(first && second);
+    }
+    ASSERT_EQ(pool.idleCount(), 2);
+    auto fresh = pool.acquireNew();  // would wait for ever if the idle ones kept their slots
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(pool.openCount(), 2);
+    EXPECT_EQ(pool.idleCount(), 1);
+}
+
+}  // namespace
+}  // namespace vakor::db

@@ -27,8 +27,8 @@ const Value& Row::get(std::string_view name) const {
     return kNull;
 }
 
-Result<Row> Execer::queryRow(const std::string& sql, const Params& params) {
-    auto rows = query(sql, params);
+Result<Row> Execer::queryRow(const std::string& sql, const Params& params, TimeLimit limit) {
+    auto rows = query(sql, params, limit);
     if (!rows) return rows.error();
     if (rows->rows.empty()) return Error{"no rows in result set"};
     return Row{std::move(rows->columns), std::move(rows->rows.front())};
@@ -37,7 +37,8 @@ Result<Row> Execer::queryRow(const std::string& sql, const Params& params) {
 Result<std::shared_ptr<Database>> Database::open(const ConnectionSettings& settings, PoolLimits limits) {
     std::string_view source = trim(settings.dataSource);
     if (source.size() >= kEmbeddedPrefix.size() && iequals(source.substr(0, kEmbeddedPrefix.size()), kEmbeddedPrefix)) {
-        return sqlite::openDatabase(std::string(trim(source.substr(kEmbeddedPrefix.size()))), settings.exeDir, limits);
+        return sqlite::openDatabase(std::string(trim(source.substr(kEmbeddedPrefix.size()))), settings.exeDir, limits,
+                                    settings.statementTimeout);
     }
     return odbc::openDatabase(settings, limits);
 }

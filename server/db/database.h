@@ -36,17 +36,25 @@ struct Row {
     const Value& get(std::string_view name) const;
 };
 
+// How long one statement may run. Default is the installation's statement time-out
+// (ConnectionSettings::statementTimeout, VAKOR_SQL_TIMEOUT): past it the database is asked to
+// cancel the statement and the call fails with "statement timed out after N s". None sets no
+// limit, for the administrators' maintenance resets, which may rewrite whole tables.
+enum class TimeLimit { Default, None };
+
 // What both the handle and a transaction offer, so a helper runs inside or outside a
 // transaction alike.
 class Execer {
 public:
     virtual ~Execer() = default;
     // Runs a statement; gives the number of rows it affected.
-    virtual Result<std::int64_t> exec(const std::string& sql, const Params& params = {}) = 0;
+    virtual Result<std::int64_t> exec(const std::string& sql, const Params& params = {},
+                                      TimeLimit limit = TimeLimit::Default) = 0;
     // Runs a query and reads all its rows.
-    virtual Result<Rows> query(const std::string& sql, const Params& params = {}) = 0;
+    virtual Result<Rows> query(const std::string& sql, const Params& params = {},
+                               TimeLimit limit = TimeLimit::Default) = 0;
     // The first row of a query; an error "no rows in result set" when there is none.
-    Result<Row> queryRow(const std::string& sql, const Params& params = {});
+    Result<Row> queryRow(const std::string& sql, const Params& params = {}, TimeLimit limit = TimeLimit::Default);
 };
 
 // A transaction holds one pooled connection until commit or rollback; destroying an unfinished
@@ -64,7 +72,10 @@ struct PoolLimits {
 };
 
 // The process-wide pooled handle. Safe for concurrent use; when every connection is busy a
-// caller waits for a free one.
+// caller waits for a free one. A connection found dead (the database restarted, the link
+// dropped) is closed, never handed out again; a statement that failed on it runs once more on a
+// new connection when none of it can have taken effect: a read, or a write whose connection was
+// found dead before the write was sent. Writes inside a transaction are never repeated.
 class Database : public Execer {
 public:
     // Opens the handle for a driver connection description (see connection_string.h). No
@@ -74,6 +85,10 @@ public:
 
     virtual Status ping() = 0;
     virtual Result<std::unique_ptr<Transaction>> begin() = 0;
+    // Compiles a statement with parameters of these kinds without running it, so the database
+    // resolves its names and checks its syntax: SQL Server compiles it under SET NOEXEC ON, the
+    // embedded engine prepares it. The error is the database's own text.
+    virtual Status compile(const std::string& sql, const Params& params) = 0;
     // Name of the backend, "sqlserver" or "sqlite", for logs and tests.
     virtual std::string backendName() const = 0;
 };

@@ -2,11 +2,14 @@
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/ssl/error.hpp>
 #include <boost/asio/write.hpp>
 
 #include <cstdio>
 #include <exception>
+#include <string_view>
 
+#include "server/core/log.h"
 #include "server/http/message_conversion.h"
 
 namespace vakor::http {
@@ -20,68 +23,132 @@ namespace {
 // the file's size.
 constexpr std::size_t kFileChunkSize = 128 * 1024;
 
+// Bytes asked of the socket per read while a request's head is gathered.
+constexpr std::size_t kHeadReadSize = 4096;
+
 // How long a refused request's remaining bytes are read and dropped before the connection closes.
 constexpr std::chrono::seconds kLingerTime{5};
 
+// How long a TLS peer is given to answer our close_notify.
+constexpr std::chrono::seconds kTlsShutdownTime{5};
+
 void fail(beast::error_code ec, const char* what) {
     if (ec == net::error::operation_aborted || ec == beast::error::timeout || ec == net::error::eof ||
-        ec == net::error::connection_reset || ec == net::error::broken_pipe || ec == bhttp::error::end_of_stream) {
+        ec == net::error::connection_reset || ec == net::error::broken_pipe || ec == bhttp::error::end_of_stream ||
+        ec == net::ssl::error::stream_truncated) {
         return;
     }
     std::fprintf(stderr, "http %s: %s\n", what, ec.message().c_str());
 }
 
-}  // namespace
-
-HttpConnection::HttpConnection(net::ip::tcp::socket&& socket, const ServerOptions& options,
-                               const Dispatcher& dispatcher, net::thread_pool& workers, std::atomic<int>& inFlight)
-    : stream_(std::move(socket)),
-      idleTimer_(stream_.get_executor()),
-      options_(options),
-      dispatcher_(dispatcher),
-      workers_(workers),
-      inFlight_(inFlight) {
-    beast::error_code ec;
-    auto endpoint = stream_.socket().remote_endpoint(ec);
-    if (!ec) peerAddress_ = endpoint.address().to_string();
+// Where a request's head ends in the bytes received so far (the position of its blank line),
+// npos while it has not arrived whole. A bare LF ending is found too, so that the parser gets to
+// refuse it at once.
+std::size_t headEnd(std::string_view bytes) {
+    std::size_t crlf = bytes.find("\r\n\r\n");
+    std::size_t lf = bytes.find("\n\n");
+    return std::min(crlf, lf);
 }
 
-void HttpConnection::start() {
-    net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->doAwaitRequest(); });
+// A header line continued on the next line (obs-fold): a line break followed by a space or tab.
+// The parser would join such lines silently; a request that folds is refused instead, as
+// proxies in front of the server may read the fold differently.
+bool hasFoldedLine(std::string_view head) {
+    for (std::size_t at = head.find('\n'); at != std::string_view::npos; at = head.find('\n', at + 1)) {
+        if (at + 1 < head.size() && (head[at + 1] == ' ' || head[at + 1] == '\t')) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+template <class Stream>
+void HttpConnection<Stream>::start() {
+    net::dispatch(stream_.get_executor(), [self = this->shared_from_this()] {
+        if constexpr (kTls) {
+            // The handshake counts towards the first request's read time.
+            self->lowest().expires_after(self->context_.options.readTimeout);
+            self->stream_.async_handshake(net::ssl::stream_base::server,
+                                          [self](beast::error_code ec) { self->onHandshake(ec); });
+        } else {
+            self->doAwaitRequest();
+        }
+    });
+}
+
+template <class Stream>
+void HttpConnection<Stream>::onHandshake(beast::error_code ec) {
+    if (ec) {
+        fail(ec, "handshake");
+        return lowest().close();
+    }
+    doAwaitRequest();
 }
 
 // Between requests a kept-alive connection may stay silent for the idle timeout; once a byte
-// arrives, the whole request must come within the read timeout.
-void HttpConnection::doAwaitRequest() {
-    if (firstRequest_ || buffer_.size() > 0) {
-        firstRequest_ = false;
-        doRead();
-        return;
+// arrives, the whole request must come within the read timeout. The first request's read time
+// runs from the connection's start.
+template <class Stream>
+void HttpConnection<Stream>::doAwaitRequest() {
+    bool first = firstRequest_;
+    firstRequest_ = false;
+    if (buffer_.size() > 0) {
+        lowest().expires_after(context_.options.readTimeout);
+        return doReadHead();
     }
-    idleTimer_.expires_after(options_.idleTimeout);
-    idleTimer_.async_wait([self = shared_from_this()](beast::error_code ec) {
-        if (!ec) self->doClose();  // idle too long
-    });
-    stream_.socket().async_wait(net::ip::tcp::socket::wait_read,
-                                [self = shared_from_this()](beast::error_code ec) { self->onIdleWake(ec); });
+    if (first) {
+        if constexpr (!kTls) lowest().expires_after(context_.options.readTimeout);
+    } else {
+        lowest().expires_after(context_.options.idleTimeout);
+    }
+    stream_.async_read_some(buffer_.prepare(kHeadReadSize),
+                            [self = this->shared_from_this(), first](beast::error_code ec, std::size_t bytes) {
+                                if (!ec && !first) self->lowest().expires_after(self->context_.options.readTimeout);
+                                self->onHeadBytes(ec, bytes);
+                            });
 }
 
-void HttpConnection::onIdleWake(beast::error_code ec) {
-    idleTimer_.cancel();
-    if (ec) return fail(ec, "idle wait");
-    doRead();
+// Gathers the request's head before the parser sees it, to refuse folded header lines.
+template <class Stream>
+void HttpConnection<Stream>::doReadHead() {
+    std::string_view received(static_cast<const char*>(buffer_.data().data()), buffer_.size());
+    std::size_t end = headEnd(received);
+    if (end != std::string_view::npos) {
+        if (hasFoldedLine(received.substr(0, end))) return answerAndClose(400, "bad request");
+        return doRead();
+    }
+    if (received.size() > context_.options.headerLimit) {
+        return answerAndClose(431, "request header fields too large");
+    }
+    stream_.async_read_some(buffer_.prepare(kHeadReadSize),
+                            [self = this->shared_from_this()](beast::error_code ec, std::size_t bytes) {
+                                self->onHeadBytes(ec, bytes);
+                            });
 }
 
-void HttpConnection::doRead() {
+template <class Stream>
+void HttpConnection<Stream>::onHeadBytes(beast::error_code ec, std::size_t bytes) {
+    if (ec) {
+        fail(ec, "read");
+        return doClose();
+    }
+    buffer_.commit(bytes);
+    doReadHead();
+}
+
+template <class Stream>
+void HttpConnection<Stream>::doRead() {
     parser_.emplace();
-    parser_->body_limit(options_.bodyLimit);
-    parser_->header_limit(static_cast<std::uint32_t>(options_.headerLimit));
-    stream_.expires_after(options_.readTimeout);
+    parser_->body_limit(context_.options.bodyLimit);
+    parser_->header_limit(static_cast<std::uint32_t>(context_.options.headerLimit));
     bhttp::async_read(stream_, buffer_, *parser_,
-                      [self = shared_from_this()](beast::error_code ec, std::size_t bytes) { self->onRead(ec, bytes); });
+                      [self = this->shared_from_this()](beast::error_code ec, std::size_t bytes) {
+                          self->onRead(ec, bytes);
+                      });
 }
 
-void HttpConnection::onRead(beast::error_code ec, std::size_t) {
+template <class Stream>
+void HttpConnection<Stream>::onRead(beast::error_code ec, std::size_t) {
     if (ec == bhttp::error::end_of_stream) return doClose();
     if (ec == bhttp::error::body_limit) return answerAndClose(413, "request body too large");
     if (ec == bhttp::error::header_limit) return answerAndClose(431, "request header fields too large");
@@ -93,20 +160,25 @@ void HttpConnection::onRead(beast::error_code ec, std::size_t) {
         }
         return doClose();
     }
-    stream_.expires_never();
+    // HTTP/1.1 names its host exactly once; HTTP/1.0 may leave it out, but not name two.
+    const auto& message = parser_->get();
+    std::size_t hosts = message.count(bhttp::field::host);
+    if (hosts > 1 || (hosts == 0 && message.version() >= 11)) return answerAndClose(400, "bad request");
+    lowest().expires_never();
     doDispatch();
 }
 
-void HttpConnection::doDispatch() {
+template <class Stream>
+void HttpConnection<Stream>::doDispatch() {
     auto& message = parser_->get();
     version_ = message.version();
     keepAlive_ = message.keep_alive();
     auto req = std::make_shared<web::Request>(toRequest(parser_->release(), peerAddress_));
-    ++inFlight_;
-    net::post(workers_, [self = shared_from_this(), req] {
+    ++context_.inFlight;
+    net::post(context_.workers, [self = this->shared_from_this(), req] {
         auto res = std::make_shared<web::Response>();
         try {
-            self->dispatcher_(*req, *res);
+            self->context_.dispatcher(*req, *res);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "panic recovered: %s\n", e.what());
             *res = web::Response{};
@@ -117,34 +189,43 @@ void HttpConnection::doDispatch() {
             res->status = 500;
         }
         net::post(self->stream_.get_executor(), [self, res] {
-            --self->inFlight_;
+            --self->context_.inFlight;
             self->doWrite(res);
         });
     });
 }
 
-void HttpConnection::doWrite(std::shared_ptr<web::Response> res) {
+template <class Stream>
+void HttpConnection<Stream>::doWrite(std::shared_ptr<web::Response> res) {
+    // The one place every answer passes: a header value that could end its line is never sent.
+    if (auto unsafe = web::firstUnsafeHeader(*res)) {
+        logWrite(LogLevel::Error, "RESPONSE_HEADER_REFUSED | Header: %s | Status: %d", unsafe->c_str(), res->status);
+        res = std::make_shared<web::Response>();
+        res->status = 500;
+    }
     if (res->file) return doWriteFileHead(std::move(res));
     auto message = std::make_shared<bhttp::response<bhttp::string_body>>();
     copyHead(*res, version_, message->base());
     message->keep_alive(keepAlive_);
     message->body() = std::move(res->body);
     message->prepare_payload();
-    stream_.expires_after(options_.stalledWriteTimeout);
+    lowest().expires_after(context_.options.stalledWriteTimeout);
     bhttp::async_write(stream_, *message,
-                       [self = shared_from_this(), message](beast::error_code ec, std::size_t) {
+                       [self = this->shared_from_this(), message](beast::error_code ec, std::size_t) {
                            self->onWrite(ec, message->need_eof());
                        });
 }
 
-void HttpConnection::onWrite(beast::error_code ec, bool close) {
+template <class Stream>
+void HttpConnection<Stream>::onWrite(beast::error_code ec, bool close) {
     if (ec) return fail(ec, "write");
     if (close) return doClose();
-    stream_.expires_never();
+    lowest().expires_never();
     doAwaitRequest();
 }
 
-void HttpConnection::doWriteFileHead(std::shared_ptr<web::Response> res) {
+template <class Stream>
+void HttpConnection<Stream>::doWriteFileHead(std::shared_ptr<web::Response> res) {
     file_.emplace(res->file->path);
     if (!file_->valid()) {
         file_.reset();
@@ -161,22 +242,24 @@ void HttpConnection::doWriteFileHead(std::shared_ptr<web::Response> res) {
     message->content_length(fileRemaining_);
     auto serializer = std::make_shared<bhttp::response_serializer<bhttp::empty_body>>(*message);
     headKeeper_ = std::make_shared<std::pair<std::shared_ptr<Head>, decltype(serializer)>>(message, serializer);
-    stream_.expires_after(options_.stalledWriteTimeout);
-    bhttp::async_write_header(stream_, *serializer, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-        self->headKeeper_.reset();
-        if (ec) return fail(ec, "write header");
-        self->doReadChunk();
-    });
+    lowest().expires_after(context_.options.stalledWriteTimeout);
+    bhttp::async_write_header(stream_, *serializer,
+                              [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+                                  self->headKeeper_.reset();
+                                  if (ec) return fail(ec, "write header");
+                                  self->doReadChunk();
+                              });
 }
 
 // File reads run on the worker pool: a share that hangs must not hold an I/O thread.
-void HttpConnection::doReadChunk() {
+template <class Stream>
+void HttpConnection<Stream>::doReadChunk() {
     if (fileRemaining_ == 0) {
         file_.reset();
         return onWrite({}, !keepAlive_);
     }
     std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kFileChunkSize, fileRemaining_));
-    net::post(workers_, [self = shared_from_this(), want] {
+    net::post(context_.workers, [self = this->shared_from_this(), want] {
         self->chunk_.resize(want);
         long long got = self->file_->readAt(self->chunk_.data(), want, self->fileOffset_);
         bool failed = got <= 0;
@@ -185,7 +268,8 @@ void HttpConnection::doReadChunk() {
     });
 }
 
-void HttpConnection::onChunkRead(std::size_t bytes, bool failed) {
+template <class Stream>
+void HttpConnection<Stream>::onChunkRead(std::size_t bytes, bool failed) {
     if (failed) {
         // The file shrank or the share failed mid-stream: the length promised cannot be kept.
         std::fprintf(stderr, "http stream: read failed at offset %llu\n", static_cast<unsigned long long>(fileOffset_));
@@ -194,9 +278,9 @@ void HttpConnection::onChunkRead(std::size_t bytes, bool failed) {
     }
     fileOffset_ += bytes;
     fileRemaining_ -= bytes;
-    stream_.expires_after(options_.stalledWriteTimeout);
+    lowest().expires_after(context_.options.stalledWriteTimeout);
     net::async_write(stream_, net::buffer(chunk_.data(), bytes),
-                     [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                     [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
                          if (ec) {
                              self->file_.reset();
                              return fail(ec, "write chunk");
@@ -205,7 +289,8 @@ void HttpConnection::onChunkRead(std::size_t bytes, bool failed) {
                      });
 }
 
-void HttpConnection::answerAndClose(unsigned status, const char* text) {
+template <class Stream>
+void HttpConnection<Stream>::answerAndClose(unsigned status, const char* text) {
     keepAlive_ = false;
     lingerOnClose_ = true;
     auto res = std::make_shared<web::Response>();
@@ -213,27 +298,39 @@ void HttpConnection::answerAndClose(unsigned status, const char* text) {
     doWrite(res);
 }
 
-void HttpConnection::doClose() {
-    beast::error_code ec;
-    stream_.socket().shutdown(net::ip::tcp::socket::shutdown_send, ec);
-    if (lingerOnClose_ && !ec) {
-        // The client may still be sending the request we refused. Closing with its bytes unread
-        // would reset the connection and could destroy the answer before the client reads it,
-        // so the rest is read and dropped for a while first.
+template <class Stream>
+void HttpConnection<Stream>::doClose() {
+    if constexpr (kTls) {
+        // close_notify, then the socket, whether or not the peer answers in time.
         lingerOnClose_ = false;
-        stream_.expires_after(kLingerTime);
-        return doDrain();
+        lowest().expires_after(kTlsShutdownTime);
+        stream_.async_shutdown([self = this->shared_from_this()](beast::error_code) { self->lowest().close(); });
+    } else {
+        beast::error_code ec;
+        stream_.socket().shutdown(net::ip::tcp::socket::shutdown_send, ec);
+        if (lingerOnClose_ && !ec) {
+            // The client may still be sending the request we refused. Closing with its bytes unread
+            // would reset the connection and could destroy the answer before the client reads it,
+            // so the rest is read and dropped for a while first.
+            lingerOnClose_ = false;
+            stream_.expires_after(kLingerTime);
+            return doDrain();
+        }
+        stream_.close();
     }
-    stream_.close();
 }
 
-void HttpConnection::doDrain() {
+template <class Stream>
+void HttpConnection<Stream>::doDrain() {
     chunk_.resize(kFileChunkSize);
     stream_.async_read_some(net::buffer(chunk_.data(), chunk_.size()),
-                            [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                                if (ec) return self->stream_.close();
+                            [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+                                if (ec) return self->lowest().close();
                                 self->doDrain();
                             });
 }
+
+template class HttpConnection<PlainStream>;
+template class HttpConnection<TlsStream>;
 
 }  // namespace vakor::http

@@ -1,32 +1,54 @@
-// One client connection: reads requests one after another (keep-alive), hands each to the
-// dispatcher on the worker pool and writes its answer. do_x starts an asynchronous step, on_x
-// completes it.
+// One client connection, plain or TLS: reads requests one after another (keep-alive), hands each
+// to the dispatcher on the worker pool and writes its answer. do_x starts an asynchronous step,
+// on_x completes it.
 #pragma once
 
+#include <boost/asio/ssl/context.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
 
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 #include "server/http/http_server.h"
 #include "server/http/open_file.h"
 
 namespace vakor::http {
 
-class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
+using PlainStream = boost::beast::tcp_stream;
+using TlsStream = boost::beast::ssl_stream<boost::beast::tcp_stream>;
+
+// What the connections of one listening port share.
+struct ConnectionContext {
+    const ServerOptions& options;
+    Dispatcher dispatcher;
+    boost::asio::thread_pool& workers;
+    std::atomic<int>& inFlight;
+};
+
+template <class Stream>
+class HttpConnection : public std::enable_shared_from_this<HttpConnection<Stream>> {
 public:
-    HttpConnection(boost::asio::ip::tcp::socket&& socket, const ServerOptions& options, const Dispatcher& dispatcher,
-                   boost::asio::thread_pool& workers, std::atomic<int>& inFlight);
+    static constexpr bool kTls = std::is_same_v<Stream, TlsStream>;
+
+    // The stream is made from the accepted socket (and, for TLS, the server's context).
+    template <class... StreamArgs>
+    HttpConnection(const ConnectionContext& context, StreamArgs&&... streamArgs);
     void start();
 
 private:
     using Parser = boost::beast::http::request_parser<boost::beast::http::string_body>;
 
+    boost::beast::tcp_stream& lowest() { return boost::beast::get_lowest_layer(stream_); }
+
+    void onHandshake(boost::beast::error_code ec);
     void doAwaitRequest();
-    void onIdleWake(boost::beast::error_code ec);
+    void doReadHead();
+    void onHeadBytes(boost::beast::error_code ec, std::size_t bytes);
     void doRead();
     void onRead(boost::beast::error_code ec, std::size_t bytes);
     void doDispatch();
@@ -39,14 +61,10 @@ private:
     void doDrain();
     void answerAndClose(unsigned status, const char* text);
 
-    boost::beast::tcp_stream stream_;
+    Stream stream_;
     boost::beast::flat_buffer buffer_;
     std::optional<Parser> parser_;
-    boost::asio::steady_timer idleTimer_;
-    const ServerOptions& options_;
-    const Dispatcher& dispatcher_;
-    boost::asio::thread_pool& workers_;
-    std::atomic<int>& inFlight_;
+    const ConnectionContext& context_;
     std::string peerAddress_;
     unsigned version_ = 11;
     bool keepAlive_ = false;
@@ -60,5 +78,17 @@ private:
     std::string chunk_;
     std::shared_ptr<void> headKeeper_;  // keeps the header serializer alive while it is written
 };
+
+template <class Stream>
+template <class... StreamArgs>
+HttpConnection<Stream>::HttpConnection(const ConnectionContext& context, StreamArgs&&... streamArgs)
+    : stream_(std::forward<StreamArgs>(streamArgs)...), context_(context) {
+    boost::beast::error_code ec;
+    auto endpoint = lowest().socket().remote_endpoint(ec);
+    if (!ec) peerAddress_ = endpoint.address().to_string();
+}
+
+extern template class HttpConnection<PlainStream>;
+extern template class HttpConnection<TlsStream>;
 
 }  // namespace vakor::http

@@ -1,12 +1,15 @@
 // The HTTP/1.1 server: accepts connections, reads requests within their limits, hands each to
 // the dispatcher on a worker pool (never on an I/O thread), and writes the answer, streaming a
-// file slice in bounded chunks. Only this module includes Boost.Beast and Asio.
+// file slice in bounded chunks. With a certificate it speaks HTTPS (TLS 1.2 and later, through
+// OpenSSL) on its port, and may answer a second, plain-HTTP port with a dispatcher of its own
+// (the redirect to HTTPS). Only this module includes Boost.Beast and Asio.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "server/core/result.h"
@@ -14,6 +17,12 @@
 #include "server/web/response.h"
 
 namespace vakor::http {
+
+// PEM files: the certificate followed by any intermediate ones, and its private key.
+struct TlsFiles {
+    std::string certificateChain;
+    std::string privateKey;
+};
 
 struct ServerOptions {
     std::string address = "0.0.0.0";
@@ -26,6 +35,7 @@ struct ServerOptions {
     std::chrono::seconds idleTimeout{120};        // between requests of a kept-alive connection
     std::chrono::seconds stalledWriteTimeout{120};  // a reader that takes no bytes for this long
     std::chrono::seconds shutdownGrace{5};        // requests in flight may finish after a stop signal
+    std::optional<TlsFiles> tls;                  // HTTPS on `port` when set
 };
 
 // Runs on a worker thread; fills the response for the request.
@@ -38,7 +48,11 @@ public:
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
 
-    // Binds and listens; the error text is the system's ("listen tcp 0.0.0.0:5000: ...").
+    // A further port on the same address that speaks plain HTTP and hands every request to its
+    // own dispatcher. Call before listen().
+    void addPlainListener(std::uint16_t port, Dispatcher dispatcher);
+    // Loads the certificate, if any, then binds and listens on every port; the error text is the
+    // system's ("listen tcp 0.0.0.0:5000: ...") or OpenSSL's ("https certificate ...: ...").
     Status listen();
     // The bound port (useful with port 0).
     std::uint16_t port() const;

@@ -5,7 +5,9 @@
 
 namespace vakor::http {
 
-OpenFile::OpenFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+// The path is the file's real path, checked by the handler; a link put in its place since then is
+// not followed.
+OpenFile::OpenFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)) {}
 
 OpenFile::~OpenFile() {
     if (fd_ >= 0) ::close(fd_);

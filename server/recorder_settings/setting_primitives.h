@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "server/core/result.h"
 #include "server/db/database.h"
+#include "server/db/statement_catalogue.h"
 
 namespace vakor::recorder_settings {
 
@@ -36,5 +38,8 @@ bool masterExists(db::Execer& db, std::string_view pointer);
 // nothing and is not an error.
 Result<bool> upsertRow(db::Execer& db, std::string_view pointer, std::int64_t sequence, SettingColumn column,
                        const db::Param& value);
+
+// The statements above, with sample values, for the site self-check.
+std::vector<db::StatementForm> settingStatementForms();
 
 }  // namespace vakor::recorder_settings

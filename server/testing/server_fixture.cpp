@@ -299,7 +299,7 @@ Result<std::unique_ptr<TestServer>> TestServer::start(const ServerOptions& optio
             break;
         }
         auto listening = awaitListening(*pid, *port, *dir);
-        if (listening) return std::unique_ptr<TestServer>(new TestServer(*dir, *pid, *port));
+        if (listening) return std::unique_ptr<TestServer>(new TestServer(*dir, *pid, *port, options.env));
         last = listening.error();
     }
     fs::remove_all(*dir, ignored);
@@ -321,6 +321,33 @@ int TestServer::stop() {
     }
     exitStatus_ = status;
     return status;
+}
+
+Status TestServer::restart() {
+    auto server = binaryFromEnv("VAKOR_SERVER_BIN");
+    if (!server) return server.error();
+    stop();
+    Error last{"no attempt made"};
+    for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+        int port = port_;
+        if (attempt > 0) {
+            auto other = freeLoopbackPort();
+            if (!other) return other.error();
+            port = *other;
+        }
+        std::vector<std::string> argv{dir_ + "/" + kServerName, "-port", std::to_string(port)};
+        auto pid = spawn(*server, argv, childEnvironment(env_), dir_ + "/server.out");
+        if (!pid) return pid.error();
+        auto listening = awaitListening(*pid, port, dir_);
+        if (listening) {
+            pid_ = *pid;
+            port_ = port;
+            exitStatus_.reset();
+            return {};
+        }
+        last = listening.error();
+    }
+    return last;
 }
 
 TestServer::~TestServer() {

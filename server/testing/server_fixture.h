@@ -76,13 +76,18 @@ public:
     std::string logText() const;
     // Stops the server now; gives its exit status as waitpid reports it.
     int stop();
+    // Stops the server and starts it again over the same installation with the same
+    // environment, on the same port when it is still free: for what must survive a restart.
+    Status restart();
 
 private:
-    TestServer(std::string dir, pid_t pid, int port) : dir_(std::move(dir)), pid_(pid), port_(port) {}
+    TestServer(std::string dir, pid_t pid, int port, Headers env)
+        : dir_(std::move(dir)), pid_(pid), port_(port), env_(std::move(env)) {}
 
     std::string dir_;
     pid_t pid_;
     int port_;
+    Headers env_;
     std::optional<int> exitStatus_;
 };
 

@@ -34,9 +34,13 @@ Page clampPage(std::int64_t number, std::int64_t perPage, const PageRules& rules
 // default, unreadable ones 0 (which the clamp then turns into 1 and the default).
 Page pageFromQuery(const Request& req, const PageRules& rules);
 
+// What a `page` or `per_page` number beyond the 64-bit integer range (1e300) means to a route:
+// the nearest limit (a page past the end), or a member left out.
+enum class HugeNumber { Clamped, Absent };
+
 // `page` and `per_page` of a JSON body: numbers cut toward zero; members that are absent or not
 // numbers give 1 and the default.
-Page pageFromBody(const nlohmann::json& body, const PageRules& rules);
+Page pageFromBody(const nlohmann::json& body, const PageRules& rules, HugeNumber huge = HugeNumber::Clamped);
 
 // An integer query parameter read strictly (sign and digits only, see parseDecimalInteger):
 // `fallback` when absent, 0 when it does not read, held within ±kMaxPage.

@@ -58,5 +58,25 @@ TEST(Paging, BodyNumbersAreCutTowardZeroAndOtherTypesIgnored) {
     EXPECT_EQ(page.perPage, 50);
 }
 
+TEST(Paging, BodyNumbersBeyondSixtyFourBitsCountAsAbsentWhereTheRouteSaysSo) {
+    struct Case {
+        const char* body;
+        std::int64_t wantPage, wantPerPage;
+    };
+    const Case cases[] = {
+        {R"({"page": 1e300, "per_page": 1e300})", 1, 50},
+        {R"({"page": -1e300, "per_page": -1e19})", 1, 50},
+        {R"({"page": 18446744073709551615, "per_page": 9223372036854775808})", 1, 50},
+        {R"({"page": 9223372036854775807, "per_page": 20})", kMaxPage, 20},
+        {R"({"page": 3e9, "per_page": 700.5})", kMaxPage, 500},
+        {R"({"page": 2.9, "per_page": 20.9})", 2, 20},
+    };
+    for (const auto& c : cases) {
+        Page page = pageFromBody(nlohmann::json::parse(c.body), kRules, HugeNumber::Absent);
+        EXPECT_EQ(page.number, c.wantPage) << c.body;
+        EXPECT_EQ(page.perPage, c.wantPerPage) << c.body;
+    }
+}
+
 }  // namespace
 }  // namespace vakor::web

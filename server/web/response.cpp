@@ -55,4 +55,14 @@ void Response::redirect(int statusCode, const std::string& location) {
     setHeader("Location", location);
 }
 
+std::optional<std::string> firstUnsafeHeader(const Response& res) {
+    static const std::string_view kLineEnders("\r\n\0", 3);
+    for (const auto& [name, value] : res.headers) {
+        if (name.find_first_of(kLineEnders) != std::string::npos || value.find_first_of(kLineEnders) != std::string::npos) {
+            return name;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace vakor::web

@@ -38,4 +38,9 @@ struct Response {
     void redirect(int statusCode, const std::string& location);
 };
 
+// The name of the first header whose name or value holds a CR, LF or NUL, any of which would end
+// the header line and let the rest start a header of its own; nullopt when every header is safe.
+// The HTTP module refuses to send such an answer.
+std::optional<std::string> firstUnsafeHeader(const Response& res);
+
 }  // namespace vakor::web

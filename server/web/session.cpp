@@ -10,6 +10,16 @@ std::optional<std::string> Session::get(const std::string& key) const {
 
 void Session::set(const std::string& key, std::string value) { values_[key] = std::move(value); }
 
-void Session::clear() { values_.clear(); }
+void Session::clear() {
+    values_.clear();
+    id_.clear();
+    issuedAt_ = 0;
+}
+
+void Session::endForGood() {
+    if (!id_.empty()) ended_ = Ended{id_, issuedAt_};
+    clear();
+    saved_ = true;
+}
 
 }  // namespace vakor::web

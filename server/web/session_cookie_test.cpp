@@ -31,9 +31,43 @@ TEST(SessionCookie, RefusesTamperingExpiryAndAnotherKey) {
     EXPECT_FALSE(codec.decode("", issued));
     EXPECT_FALSE(SessionCodec("key-two").decode(cookie, issued));
 
-    EXPECT_TRUE(codec.decode(cookie, issued + hours(24 * 30) - hours(1)));
-    EXPECT_FALSE(codec.decode(cookie, issued + hours(24 * 30) + hours(1)));
+    // Honoured for the cookie's own 24 hours, and a little before its issue time (clock skew).
+    EXPECT_TRUE(codec.decode(cookie, issued + hours(24) - std::chrono::seconds(1)));
+    EXPECT_FALSE(codec.decode(cookie, issued + hours(24) + std::chrono::seconds(1)));
+    EXPECT_FALSE(codec.decode(cookie, issued + hours(24 * 30) - hours(1)));
+    EXPECT_TRUE(codec.decode(cookie, issued - kSessionClockSkew + std::chrono::seconds(1)));
+    EXPECT_FALSE(codec.decode(cookie, issued - kSessionClockSkew - std::chrono::seconds(1)));
     EXPECT_FALSE(codec.decode(cookie, issued - hours(1)));
+}
+
+TEST(SessionCookie, EachEncodingCarriesANewRandomSessionId) {
+    SessionCodec codec("k");
+    auto now = Clock::now();
+    auto first = codec.decodeSession(codec.encode(kValues, now), now);
+    auto second = codec.decodeSession(codec.encode(kValues, now), now);
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first->id, second->id);
+    EXPECT_EQ(first->id.size(), 22u) << "16 random bytes as base64url";
+    EXPECT_EQ(first->values, kValues);
+    EXPECT_EQ(first->issuedAt, std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count());
+    auto kept = codec.decodeSession(codec.encode(kValues, now, "given-id"), now);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->id, "given-id");
+}
+
+TEST(SessionCookie, AValueWithoutASessionIdIsNoSession) {
+    const std::string key = "k";
+    SessionCodec codec(key);
+    auto now = Clock::now();
+    auto iat = std::to_string(std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count());
+    for (const std::string& payload : {R"({"v":{"user_id":"1"},"iat":)" + iat + "}",
+                                       R"({"v":{"user_id":"1"},"iat":)" + iat + R"(,"sid":""})",
+                                       R"({"v":{"user_id":"1"},"iat":)" + iat + R"(,"sid":7})",
+                                       R"({"v":{"user_id":"1"},"iat":)" + iat + R"(,"sid":")" + std::string(65, 'x') + R"("})"}) {
+        std::string body = crypto::base64UrlEncode(payload);
+        std::string cookie = body + "." + crypto::base64UrlEncode(crypto::hmacSha256(key, body));
+        EXPECT_FALSE(codec.decode(cookie, now)) << payload;
+    }
 }
 
 TEST(SessionCookie, IssueTimeAtTheEndsOfItsRangeIsRefusedWithoutOverflow) {

@@ -15,7 +15,10 @@ namespace vakor::db::odbc {
 namespace {
 
 constexpr SQLULEN kLoginTimeoutSeconds = 10;
-// Longer texts and byte strings go as (max) types.
+// A liveness check or a compile answers at once from a server that is there.
+constexpr long kPingTimeoutSeconds = 10;
+// Longer texts and byte strings go as (max) types; shorter ones are bound at these sizes rather
+// than their own, as the statement's parameter list declares them (odbc_parameters.h).
 constexpr std::size_t kMaxShortTextUnits = 4000;
 constexpr std::size_t kMaxShortBinaryBytes = 8000;
 // Read size for long values, in bytes.
@@ -99,8 +102,8 @@ SQLRETURN bindParameter(SQLHANDLE statement, SQLUSMALLINT index, const Param& pa
             using T = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<T, Null>) {
                 buffer.indicator = SQL_NULL_DATA;
-                return SQLBindParameter(statement, index, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 1, 0,
-                                        buffer.text.data(), 0, &buffer.indicator);
+                return SQLBindParameter(statement, index, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, kMaxShortTextUnits,
+                                        0, buffer.text.data(), 0, &buffer.indicator);
             } else if constexpr (std::is_same_v<T, std::int64_t>) {
                 buffer.integer = value;
                 return SQLBindParameter(statement, index, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
@@ -112,16 +115,18 @@ SQLRETURN bindParameter(SQLHANDLE statement, SQLUSMALLINT index, const Param& pa
             } else if constexpr (std::is_same_v<T, std::string>) {
                 buffer.text = toWide(value);
                 buffer.indicator = static_cast<SQLLEN>(buffer.text.size() * sizeof(SQLWCHAR));
-                SQLSMALLINT type = buffer.text.size() > kMaxShortTextUnits ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
-                return SQLBindParameter(statement, index, SQL_PARAM_INPUT, SQL_C_WCHAR, type,
-                                        std::max<SQLULEN>(buffer.text.size(), 1), 0, buffer.text.data(),
+                bool longText = buffer.text.size() > kMaxShortTextUnits;
+                return SQLBindParameter(statement, index, SQL_PARAM_INPUT, SQL_C_WCHAR,
+                                        longText ? SQL_WLONGVARCHAR : SQL_WVARCHAR,
+                                        longText ? buffer.text.size() : kMaxShortTextUnits, 0, buffer.text.data(),
                                         buffer.indicator, &buffer.indicator);
             } else if constexpr (std::is_same_v<T, Bytes>) {
                 buffer.bytes = value.data;
                 buffer.indicator = static_cast<SQLLEN>(buffer.bytes.size());
-                SQLSMALLINT type = buffer.bytes.size() > kMaxShortBinaryBytes ? SQL_LONGVARBINARY : SQL_VARBINARY;
-                return SQLBindParameter(statement, index, SQL_PARAM_INPUT, SQL_C_BINARY, type,
-                                        std::max<SQLULEN>(buffer.bytes.size(), 1), 0, buffer.bytes.data(),
+                bool longBytes = buffer.bytes.size() > kMaxShortBinaryBytes;
+                return SQLBindParameter(statement, index, SQL_PARAM_INPUT, SQL_C_BINARY,
+                                        longBytes ? SQL_LONGVARBINARY : SQL_VARBINARY,
+                                        longBytes ? buffer.bytes.size() : kMaxShortBinaryBytes, 0, buffer.bytes.data(),
                                         buffer.indicator, &buffer.indicator);
             } else if constexpr (std::is_same_v<T, bool>) {
                 buffer.bit = value ? 1 : 0;
@@ -156,9 +161,18 @@ struct Column {
 
 }  // namespace
 
-Error OdbcConnection::fail(SQLSMALLINT handleType, SQLHANDLE handle, const std::string& action) {
+Error OdbcConnection::fail(SQLSMALLINT handleType, SQLHANDLE handle, const std::string& action,
+                           StatementTimeout timeout) {
     DriverError failure = driverError(handleType, handle, action);
-    if (failure.connectionLost()) broken_ = true;
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    if (failure.connectionLost() ||
+        (SQL_SUCCEEDED(SQLGetConnectAttrW(connection_.get(), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+         dead == SQL_CD_TRUE)) {
+        broken_ = true;
+    }
+    if (failure.timedOut() && timeout.count() > 0) {
+        return wrap("statement timed out after " + std::to_string(timeout.count()) + " s", failure.error);
+    }
     return failure.error;
 }
 
@@ -174,32 +188,60 @@ Result<std::unique_ptr<Connection>> OdbcConnection::open(const std::string& conn
                                      nullptr, SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(rc)) return connection->fail(SQL_HANDLE_DBC, dbc, "connect");
     connection->connection_.markConnected();
+    std::array<SQLWCHAR, kMaxColumnNameUnits> name{};
+    SQLSMALLINT length = 0;
+    if (SQL_SUCCEEDED(SQLGetInfoW(dbc, SQL_DBMS_NAME, name.data(), static_cast<SQLSMALLINT>(sizeof name), &length))) {
+        std::size_t units = std::min<std::size_t>(static_cast<std::size_t>(length) / sizeof(SQLWCHAR), name.size() - 1);
+        connection->sqlServer_ = fromWide(name.data(), units).find("SQL Server") != std::string::npos;
+    }
     return std::unique_ptr<Connection>(std::move(connection));
 }
 
-Result<StatementHandle> OdbcConnection::execute(const std::string& sql, const Params& params) {
-    auto positional = toPositional(sql);
-    if (!positional) return positional.error();
-    auto ordered = orderParameters(*positional, params);
-    if (!ordered) return ordered.error();
+Result<StatementHandle> OdbcConnection::execute(const std::string& sql, const Params& params, StatementTimeout timeout,
+                                                Text form) {
+    std::string text;
+    Params bound;
+    if (form == Text::AsWritten) {
+        text = sql;
+    } else if (sqlServer_ && !params.empty()) {
+        auto form = executeSqlForm(sql, params);
+        if (!form) return form.error();
+        text = std::move(*form);
+        bound = params;
+    } else {
+        auto positional = toPositional(sql);
+        if (!positional) return positional.error();
+        auto ordered = orderParameters(*positional, params);
+        if (!ordered) return ordered.error();
+        text = std::move(positional->sql);
+        bound = std::move(*ordered);
+    }
 
     StatementHandle statement(connection_.get());
     if (!statement.valid()) return fail(SQL_HANDLE_DBC, connection_.get(), "allocate statement");
-    std::vector<ParameterBuffer> buffers(ordered->size());
-    for (std::size_t i = 0; i < ordered->size(); ++i) {
-        SQLRETURN rc = bindParameter(statement.get(), static_cast<SQLUSMALLINT>(i + 1), (*ordered)[i], buffers[i]);
+    if (timeout.count() > 0) {
+        SQLRETURN rc = SQLSetStmtAttrW(statement.get(), SQL_ATTR_QUERY_TIMEOUT,
+                                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeout.count())), SQL_IS_UINTEGER);
+        if (!SQL_SUCCEEDED(rc)) return fail(SQL_HANDLE_STMT, statement.get(), "set statement time-out");
+    }
+    std::vector<ParameterBuffer> buffers(bound.size());
+    for (std::size_t i = 0; i < bound.size(); ++i) {
+        SQLRETURN rc = bindParameter(statement.get(), static_cast<SQLUSMALLINT>(i + 1), bound[i], buffers[i]);
         if (!SQL_SUCCEEDED(rc)) return fail(SQL_HANDLE_STMT, statement.get(), "bind parameter");
     }
-    WideString text = toWide(positional->sql);
-    SQLRETURN rc = SQLExecDirectW(statement.get(), text.data(), static_cast<SQLINTEGER>(text.size()));
+    WideString wide = toWide(text);
+    SQLRETURN rc = SQLExecDirectW(statement.get(), wide.data(), static_cast<SQLINTEGER>(wide.size()));
+    // The diagnostics go with the next call on the handle, so they are read first.
+    std::optional<Error> failure;
+    if (rc != SQL_NO_DATA && !SQL_SUCCEEDED(rc)) failure = fail(SQL_HANDLE_STMT, statement.get(), "execute", timeout);
     // The parameters were sent with the statement; unbind them before their buffers go.
     SQLFreeStmt(statement.get(), SQL_RESET_PARAMS);
-    if (rc != SQL_NO_DATA && !SQL_SUCCEEDED(rc)) return fail(SQL_HANDLE_STMT, statement.get(), "execute");
+    if (failure) return *failure;
     return statement;
 }
 
-Result<std::int64_t> OdbcConnection::exec(const std::string& sql, const Params& params) {
-    auto statement = execute(sql, params);
+Result<std::int64_t> OdbcConnection::exec(const std::string& sql, const Params& params, StatementTimeout timeout) {
+    auto statement = execute(sql, params, timeout);
     if (!statement) return statement.error();
     SQLLEN count = 0;
     if (!SQL_SUCCEEDED(SQLRowCount(statement->get(), &count))) return fail(SQL_HANDLE_STMT, statement->get(), "row count");
@@ -303,8 +345,8 @@ SQLRETURN readColumn(SQLHANDLE statement, SQLUSMALLINT index, const Column& colu
 
 }  // namespace
 
-Result<Rows> OdbcConnection::query(const std::string& sql, const Params& params) {
-    auto executed = execute(sql, params);
+Result<Rows> OdbcConnection::query(const std::string& sql, const Params& params, StatementTimeout timeout) {
+    auto executed = execute(sql, params, timeout);
     if (!executed) return executed.error();
     SQLHANDLE statement = executed->get();
 
@@ -368,8 +410,26 @@ Status OdbcConnection::commit() { return endTransaction(SQL_COMMIT); }
 Status OdbcConnection::rollback() { return endTransaction(SQL_ROLLBACK); }
 
 Status OdbcConnection::ping() {
-    auto rows = query("SELECT 1", {});
+    auto rows = query("SELECT 1", {}, StatementTimeout{kPingTimeoutSeconds});
     if (!rows) return rows.error();
+    return {};
+}
+
+Status OdbcConnection::compile(const std::string& sql, const Params& params) {
+    if (sqlServer_) {
+        auto ran = execute(noExecBatch(sql, params), {}, StatementTimeout{kPingTimeoutSeconds}, Text::AsWritten);
+        if (!ran) return ran.error();
+        return {};
+    }
+    // Elsewhere preparing compiles.
+    auto positional = toPositional(sql);
+    if (!positional) return positional.error();
+    StatementHandle statement(connection_.get());
+    if (!statement.valid()) return fail(SQL_HANDLE_DBC, connection_.get(), "allocate statement");
+    WideString wide = toWide(positional->sql);
+    if (!SQL_SUCCEEDED(SQLPrepareW(statement.get(), wide.data(), static_cast<SQLINTEGER>(wide.size())))) {
+        return fail(SQL_HANDLE_STMT, statement.get(), "prepare");
+    }
     return {};
 }
 

@@ -1,7 +1,20 @@
-// The ODBC connection string for SQL Server. Every value is brace-quoted with "}" doubled, so a
-// ";" "=" or "}" in a password or name stays inside its value and cannot add a keyword. The
-// connection is always encrypted; the server's certificate is accepted as presented unless the
-// installation asks for it to be verified.
+// The ODBC connection string for SQL Server, for FreeTDS (the driver on Linux) or Microsoft's
+// driver (on Windows; any driver whose name does not say FreeTDS).
+//
+// Values are written so that each driver reads back exactly the text given and a ";" "=" or "}"
+// inside one cannot add a keyword:
+//   - Microsoft's driver reads the ODBC form: "{value}" with every "}" doubled.
+//   - FreeTDS up to 1.3 ends a braced value at the first "};" and keeps "}}" as two braces. A
+//     value without ";" (and not starting with "{") is therefore written bare, which every
+//     FreeTDS version reads exactly; any other is written "{value}" undoubled, and a value
+//     holding "};" cannot be carried at all and is refused.
+//
+// The link is always encrypted. FreeTDS reads only its own keywords: Encryption=require (it
+// ignores Encrypt and TrustServerCertificate), the protocol pinned to TDS 7.4 (without it, a
+// server that accepts and never answers makes its automatic version search loop for ever),
+// and, to verify the server's certificate, a section of a FreeTDS configuration file naming the
+// certificate authorities ("ca file") and asking for the host name to be checked: its
+// connection string names that section instead of the host.
 #pragma once
 
 #include <string>
@@ -12,8 +25,10 @@
 
 namespace vakor::db::odbc {
 
-// "{value}" with every "}" doubled.
-std::string quoteValue(std::string_view value);
+// The section of the FreeTDS configuration file that a verifying connection names.
+inline constexpr std::string_view kFreeTdsSection = "vakor_database";
+
+bool isFreeTds(std::string_view driver);
 
 // host, optional "\instance", optional ",port", as a data source names a SQL Server.
 struct ServerAddress {
@@ -23,8 +38,16 @@ struct ServerAddress {
 };
 ServerAddress parseDataSource(std::string_view dataSource);
 
-// Fails when a value cannot be passed safely: one holding "};" (which FreeTDS up to 1.3 ends
-// a quoted value at, whatever the doubling) or a NUL character.
-Result<std::string> buildConnectionString(const ConnectionSettings& settings);
+struct DriverConnection {
+    std::string connectionString;
+    // For FreeTDS asked to verify the certificate: the configuration file's text, whose section
+    // kFreeTdsSection holds the server, port, protocol, encryption and certificate checks.
+    // Empty otherwise.
+    std::string freeTdsConfig;
+};
+
+// Fails, naming the keyword, when a value cannot be carried exactly: "};" for FreeTDS, a NUL
+// character, or a line break in a value FreeTDS reads from its configuration file.
+Result<DriverConnection> buildConnectionString(const ConnectionSettings& settings);
 
 }  // namespace vakor::db::odbc

@@ -14,6 +14,12 @@ constexpr std::size_t kMessageCapacity = 1024;
 
 }  // namespace
 
+bool DriverError::connectionLost() const {
+    return std::any_of(sqlStates.begin(), sqlStates.end(), [](const std::string& state) { return state.rfind("08", 0) == 0; });
+}
+
+bool DriverError::timedOut() const { return std::find(sqlStates.begin(), sqlStates.end(), "HYT00") != sqlStates.end(); }
+
 DriverError driverError(SQLSMALLINT handleType, SQLHANDLE handle, const std::string& action) {
     DriverError result;
     std::string message;
@@ -27,7 +33,7 @@ DriverError driverError(SQLSMALLINT handleType, SQLHANDLE handle, const std::str
         if (!SQL_SUCCEEDED(rc)) break;
         std::string sqlState = fromWide(state.data(), 5);
         std::size_t used = std::min<std::size_t>(static_cast<std::size_t>(length), text.size() - 1);
-        if (result.sqlState.empty()) result.sqlState = sqlState;
+        result.sqlStates.push_back(sqlState);
         if (!message.empty()) message += "; ";
         message += fromWide(text.data(), used) + " (SQLSTATE " + sqlState + ")";
     }

@@ -1,8 +1,10 @@
 // The one place where an ODBC return code becomes an error value: the driver's diagnostic
-// records, each with its SQLSTATE and message.
+// records, each with its SQLSTATE and message. They must be read before any other call on the
+// same handle, which clears them.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <sql.h>
 
@@ -12,13 +14,16 @@ namespace vakor::db::odbc {
 
 struct DriverError {
     Error error;
-    std::string sqlState;  // of the first record
-    // Class 08: the link to the server is gone and the connection cannot be used again.
-    bool connectionLost() const { return sqlState.rfind("08", 0) == 0; }
+    std::vector<std::string> sqlStates;  // of every record, in order
+    // Class 08 in any record: the link to the server is gone. (FreeTDS reports a link the
+    // server closed first as a warning-class record and the 08S01 only after it.)
+    bool connectionLost() const;
+    // HYT00: the statement's time-out passed and the driver cancelled it.
+    bool timedOut() const;
 };
 
-// "<message> (SQLSTATE xxxxx)" for every record, joined with "; "; `action` when the driver
-// left no record.
+// "<message> (SQLSTATE xxxxx)" for every record, joined with "; "; "<action> failed without a
+// diagnostic" when the driver left no record.
 DriverError driverError(SQLSMALLINT handleType, SQLHANDLE handle, const std::string& action);
 
 }  // namespace vakor::db::odbc

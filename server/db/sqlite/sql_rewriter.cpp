@@ -72,6 +72,19 @@ bool mayRunTogether(char before, char after) {
 // the input already; where tokens were left out or replaced, the pieces meeting there get a
 // space if they could otherwise run together ("1 -OUTPUT INSERTED.a--c" must not give the
 // comment "---c", nor "1/[dbo].*2" an opening "/*").
+// The engine reads [name] up to the first "]" and knows no doubled "]" inside it; a bracketed
+// name holding one is written in double quotes instead, with any '"' doubled.
+std::string doubleQuotedName(std::string_view bracketed) {
+    std::string name = "\"";
+    std::string_view inner = bracketed.substr(1, bracketed.size() - 2);
+    for (std::size_t i = 0; i < inner.size(); ++i) {
+        if (inner[i] == ']' && i + 1 < inner.size() && inner[i + 1] == ']') ++i;
+        if (inner[i] == '"') name += '"';
+        name += inner[i];
+    }
+    return name + "\"";
+}
+
 class SqlText {
 public:
     // A token taken over from the input, as the engine reads it: parameters made positional, and
@@ -79,6 +92,9 @@ public:
     void copy(const Token& token) {
         if (token.kind == TokenKind::Parameter) {
             append("?" + std::to_string(sql::parameterNumber(token)));
+        } else if (token.kind == TokenKind::QuotedName && token.text.front() == '[' &&
+                   token.text.find("]]") != std::string_view::npos) {
+            append(doubleQuotedName(token.text));
         } else if (sql::isUnicodeString(token)) {
             // Without the N it is a plain literal, which would continue one just before it
             // ('a'N'b' is two literals, 'a''b' one).

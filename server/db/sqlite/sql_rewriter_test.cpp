@@ -45,6 +45,9 @@ TEST(SqlRewriter, RewritesTheSqlServerForms) {
         // Nothing inside literals, quoted names or comments is touched.
         {"SELECT '@p1 TOP 1', [ISNULL] FROM t -- OFFSET @p2 ROWS\n/* GETDATE() */",
          "SELECT '@p1 TOP 1', [ISNULL] FROM t -- OFFSET @p2 ROWS\n/* GETDATE() */"},
+        // A bracketed name with a doubled "]" is one name, which the engine reads in double quotes.
+        {"SELECT COUNT(*) FROM [Call]]Center\"Message_1] WHERE [a]] b] = 1",
+         "SELECT COUNT(*) FROM \"Call]Center\"\"Message_1\" WHERE \"a] b\" = 1"},
         // A column named Offset stays a column.
         {"SELECT Offset FROM t", "SELECT Offset FROM t"},
     };

@@ -16,6 +16,9 @@ namespace {
 constexpr int kBusyTimeoutMs = 5000;
 // Prepared statements kept per connection; past this the cache starts again.
 constexpr std::size_t kMaxCachedStatements = 64;
+// How many virtual machine steps run between two looks at the clock while a statement has a
+// time limit: often enough to stop within milliseconds, rare enough to cost nothing measurable.
+constexpr int kStepsBetweenClockChecks = 1000;
 
 // Readers never wait for the writer in WAL mode; NORMAL sync is safe with WAL.
 constexpr const char* kJournalPragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
@@ -88,6 +91,31 @@ private:
 
 }  // namespace
 
+// Sets the statement's deadline for the progress handler and clears it on every path out.
+class SqliteConnection::Deadline {
+public:
+    Deadline(SqliteConnection& connection, StatementTimeout timeout) : connection_(connection) {
+        connection_.timeout_ = timeout;
+        if (timeout.count() <= 0) return;
+        connection_.deadline_ = std::chrono::steady_clock::now() + timeout;
+        sqlite3_progress_handler(connection_.db_.get(), kStepsBetweenClockChecks, &SqliteConnection::interruptWhenLate,
+                                 &connection_);
+    }
+    ~Deadline() {
+        if (connection_.timeout_.count() > 0) sqlite3_progress_handler(connection_.db_.get(), 0, nullptr, nullptr);
+    }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+
+private:
+    SqliteConnection& connection_;
+};
+
+int SqliteConnection::interruptWhenLate(void* connection) {
+    auto* self = static_cast<SqliteConnection*>(connection);
+    return std::chrono::steady_clock::now() >= self->deadline_ ? 1 : 0;
+}
+
 Result<std::unique_ptr<Connection>> SqliteConnection::open(const std::string& path) {
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -109,6 +137,9 @@ Result<std::unique_ptr<Connection>> SqliteConnection::open(const std::string& pa
 
 Error SqliteConnection::fail(int code) {
     int primary = code & 0xFF;
+    if (primary == SQLITE_INTERRUPT && timeout_.count() > 0) {
+        return Error{"statement timed out after " + std::to_string(timeout_.count()) + " s"};
+    }
     if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) {
         broken_ = true;
     }
@@ -185,10 +216,11 @@ Result<SqliteConnection::Prepared> SqliteConnection::prepareBound(const std::str
     return Prepared{*statement, std::move(*rewritten)};
 }
 
-Result<std::int64_t> SqliteConnection::exec(const std::string& sql, const Params& params) {
+Result<std::int64_t> SqliteConnection::exec(const std::string& sql, const Params& params, StatementTimeout timeout) {
     auto prepared = prepareBound(sql, params);
     if (!prepared) return prepared.error();
     ResetOnExit reset(prepared->statement);
+    Deadline deadline(*this, timeout);
     int rc;
     while ((rc = sqlite3_step(prepared->statement)) == SQLITE_ROW) {
     }
@@ -196,11 +228,12 @@ Result<std::int64_t> SqliteConnection::exec(const std::string& sql, const Params
     return static_cast<std::int64_t>(sqlite3_changes64(db_.get()));
 }
 
-Result<Rows> SqliteConnection::query(const std::string& sql, const Params& params) {
+Result<Rows> SqliteConnection::query(const std::string& sql, const Params& params, StatementTimeout timeout) {
     auto prepared = prepareBound(sql, params);
     if (!prepared) return prepared.error();
     sqlite3_stmt* statement = prepared->statement;
     ResetOnExit reset(statement);
+    Deadline deadline(*this, timeout);
 
     Rows rows;
     int columnCount = sqlite3_column_count(statement);
@@ -219,6 +252,15 @@ Result<Rows> SqliteConnection::query(const std::string& sql, const Params& param
     }
     if (rc != SQLITE_DONE) return fail(rc);
     return rows;
+}
+
+// Preparing resolves every table and column name, as compiling does on SQL Server.
+Status SqliteConnection::compile(const std::string& sql, const Params&) {
+    auto rewritten = rewriteCached(sql);
+    if (!rewritten) return rewritten.error();
+    auto statement = prepare((*rewritten)->sql);
+    if (!statement) return statement.error();
+    return {};
 }
 
 Status SqliteConnection::runControl(const char* sql) {

@@ -3,6 +3,7 @@
 // them (DATETIME columns as date-times, BIT columns as booleans).
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -20,8 +21,9 @@ public:
     // Server functions and the INFORMATION_SCHEMA.TABLES view in place.
     static Result<std::unique_ptr<Connection>> open(const std::string& path);
 
-    Result<std::int64_t> exec(const std::string& sql, const Params& params) override;
-    Result<Rows> query(const std::string& sql, const Params& params) override;
+    Result<std::int64_t> exec(const std::string& sql, const Params& params, StatementTimeout timeout) override;
+    Result<Rows> query(const std::string& sql, const Params& params, StatementTimeout timeout) override;
+    Status compile(const std::string& sql, const Params& params) override;
     Status begin() override;
     Status commit() override;
     Status rollback() override;
@@ -54,10 +56,17 @@ private:
     // The engine's error for a result code; marks the connection broken when the file is
     // damaged or unreadable.
     Error fail(int code);
+    // Interrupts the running statement once its deadline has passed (a progress handler).
+    static int interruptWhenLate(void* connection);
+
+    // The time limit of the statement being run; the progress handler stops it past this.
+    class Deadline;
 
     DatabasePtr db_;  // declared first: destroyed after the statements
     std::unordered_map<std::string, StatementPtr> statements_;
     bool broken_ = false;
+    std::chrono::steady_clock::time_point deadline_{};
+    StatementTimeout timeout_{0};
 };
 
 }  // namespace vakor::db::sqlite

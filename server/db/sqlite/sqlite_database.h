@@ -1,6 +1,7 @@
 // The embedded engine as the database handle: a pool of connections to one SQLite file.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,8 @@ namespace vakor::db::sqlite {
 
 // The file is `path`, taken relative to `baseDir` unless absolute. It must exist: a missing
 // file is an error at the first connection, never a fresh empty database.
-Result<std::shared_ptr<Database>> openDatabase(const std::string& path, const std::string& baseDir, PoolLimits limits);
+// Statements stop after `statementTimeout` unless their caller sets no limit.
+Result<std::shared_ptr<Database>> openDatabase(const std::string& path, const std::string& baseDir, PoolLimits limits,
+                                               std::chrono::seconds statementTimeout);
 
 }  // namespace vakor::db::sqlite

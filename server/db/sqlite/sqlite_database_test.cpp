@@ -360,12 +360,66 @@ TEST(SqliteDatabase, SecondWriterWaitsForTheFirst) {
 }
 
 TEST(SqliteDatabase, MissingFileFailsAtFirstUseNotCreated) {
-    auto db = Database::open(ConnectionSettings{"sqlite:no-such.db", "Vakor", "demo", "", "/nonexistent-dir", "FreeTDS", false});
+    auto db = Database::open(ConnectionSettings{.dataSource = "sqlite:no-such.db", .catalog = "Vakor", .userId = "demo", .exeDir = "/nonexistent-dir"});
     ASSERT_TRUE(db);
     EXPECT_EQ((*db)->backendName(), "sqlite");
     Status ping = (*db)->ping();
     ASSERT_FALSE(ping);
     EXPECT_NE(ping.error().message.find("/nonexistent-dir/no-such.db"), std::string::npos) << ping.error().message;
+}
+
+}  // namespace
+}  // namespace vakor::db
+
+namespace vakor::db {
+namespace {
+
+// Counts far enough to outlast a one-second limit many times over.
+constexpr const char* kLongCount =
+    "WITH c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < @p1) SELECT COUNT(*) AS n FROM c";
+
+std::shared_ptr<Database> withOneSecondLimit(const testing::TestDatabase& test) {
+    auto db = Database::open(ConnectionSettings{.dataSource = "sqlite:" + test.path(), .catalog = "Vakor",
+                                                .userId = "test", .statementTimeout = std::chrono::seconds(1)});
+    if (!db) ADD_FAILURE() << db.error().message;
+    return db ? *db : nullptr;
+}
+
+TEST(SqliteStatementTimeout, AStatementPastItsLimitStopsWithAClearError) {
+    testing::TestDatabase test;
+    auto db = withOneSecondLimit(test);
+    ASSERT_TRUE(db);
+    auto started = std::chrono::steady_clock::now();
+    auto rows = db->query(kLongCount, {std::int64_t{4000000000}});
+    auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_FALSE(rows);
+    EXPECT_EQ(rows.error().message, "statement timed out after 1 s");
+    EXPECT_LT(took, std::chrono::seconds(5));
+    // The connection goes on serving, within its limit.
+    auto quick = db->query(kLongCount, {std::int64_t{10}});
+    ASSERT_TRUE(quick) << quick.error().message;
+    EXPECT_EQ(toInt(quick->rows.at(0).at(0)), 10);
+}
+
+TEST(SqliteStatementTimeout, NoLimitLetsALongStatementFinish) {
+    testing::TestDatabase test;
+    auto db = withOneSecondLimit(test);
+    ASSERT_TRUE(db);
+    // The count grows until one run outlasts the limit, whatever this machine's speed.
+    std::chrono::steady_clock::duration took{};
+    for (std::int64_t n = 2500000; took <= std::chrono::milliseconds(1500) && n < (std::int64_t{1} << 34); n *= 2) {
+        auto started = std::chrono::steady_clock::now();
+        auto rows = db->query(kLongCount, {n}, TimeLimit::None);
+        took = std::chrono::steady_clock::now() - started;
+        ASSERT_TRUE(rows) << rows.error().message;
+        EXPECT_EQ(toInt(rows->rows.at(0).at(0)), n);
+    }
+    EXPECT_GT(took, std::chrono::seconds(1)) << "too quick to show the limit was lifted";
+    auto tx = db->begin();
+    ASSERT_TRUE(tx);
+    auto inside = (*tx)->query(kLongCount, {std::int64_t{4000000000}});
+    ASSERT_FALSE(inside);
+    EXPECT_EQ(inside.error().message, "statement timed out after 1 s");
 }
 
 }  // namespace

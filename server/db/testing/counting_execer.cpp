@@ -8,16 +8,16 @@ bool RecordedStatement::hasColumn(std::string_view name) const {
     return std::find(columns.begin(), columns.end(), name) != columns.end();
 }
 
-Result<std::int64_t> CountingExecer::exec(const std::string& sql, const Params& params) {
+Result<std::int64_t> CountingExecer::exec(const std::string& sql, const Params& params, TimeLimit limit) {
     if (beforeEach_) beforeEach_(sql);
-    auto done = inner_.exec(sql, params);
+    auto done = inner_.exec(sql, params, limit);
     record({sql, params.size(), !done.ok(), {}, done.ok() ? static_cast<std::size_t>(*done) : 0});
     return done;
 }
 
-Result<Rows> CountingExecer::query(const std::string& sql, const Params& params) {
+Result<Rows> CountingExecer::query(const std::string& sql, const Params& params, TimeLimit limit) {
     if (beforeEach_) beforeEach_(sql);
-    auto rows = inner_.query(sql, params);
+    auto rows = inner_.query(sql, params, limit);
     RecordedStatement statement{sql, params.size(), !rows.ok(), {}, 0};
     if (rows.ok()) {
         statement.columns = rows->columns;

@@ -35,8 +35,10 @@ public:
 
     explicit CountingExecer(Execer& inner, Hook beforeEach = {}) : inner_(inner), beforeEach_(std::move(beforeEach)) {}
 
-    Result<std::int64_t> exec(const std::string& sql, const Params& params = {}) override;
-    Result<Rows> query(const std::string& sql, const Params& params = {}) override;
+    Result<std::int64_t> exec(const std::string& sql, const Params& params = {},
+                              TimeLimit limit = TimeLimit::Default) override;
+    Result<Rows> query(const std::string& sql, const Params& params = {},
+                       TimeLimit limit = TimeLimit::Default) override;
 
     // What ran since the start or the last clear, in order.
     std::vector<RecordedStatement> statements() const;

@@ -39,7 +39,7 @@ TestDatabase::TestDatabase(PoolLimits limits) {
     path_ = (std::filesystem::path(directory_) / "recorder.db").string();
     Status built = runScript(path_, "PRAGMA journal_mode=WAL; BEGIN;\n" + std::string(schema::schemaSql()) + "\nCOMMIT;", true);
     if (!built) throw std::runtime_error("build test database: " + built.error().message);
-    auto opened = Database::open(ConnectionSettings{"sqlite:" + path_, "Vakor", "test", "", "", "FreeTDS", false}, limits);
+    auto opened = Database::open(ConnectionSettings{.dataSource = "sqlite:" + path_, .catalog = "Vakor", .userId = "test"}, limits);
     if (!opened) throw std::runtime_error("open test database: " + opened.error().message);
     db_ = *opened;
 }

@@ -1,0 +1,63 @@
+#include "calls/statement_forms.h"
+
+#include "calls/call_store.h"
+#include "calls/call_tables.h"
+#include "calls/channel_names.h"
+#include "calls/search_query.h"
+
+namespace vakor::calls {
+namespace {
+
+// A search with every filter the calls page offers.
+SearchFilters everyFilter() {
+    SearchFilters filters;
+    filters.phone = "0912";
+    filters.dateFrom = "2024-03-01";
+    filters.dateTo = "2024-03-31";
+    filters.fromTime = "08:00";
+    filters.toTime = "17:30";
+    filters.type = "incoming";
+    filters.minDuration = "5";
+    filters.maxDuration = "600";
+    filters.serverId = "1";
+    filters.sortBy = "duration";
+    filters.sortOrder = "asc";
+    return filters;
+}
+
+constexpr std::int64_t kSampleStart = 20240315120000;
+constexpr std::int64_t kSamplePerPage = 50;
+const char* const kSampleCallId = "33221100-5544-7766-8899-aabbccddeeff";
+
+db::StatementForm form(std::string name, db::Statement statement) {
+    return {std::move(name), std::move(statement.sql), std::move(statement.params)};
+}
+
+}  // namespace
+
+Result<std::vector<db::StatementForm>> statementForms(db::Execer& db) {
+    std::vector<db::StatementForm> forms{{"discover call tables", kDiscoverTablesSql, {}},
+                                         {"channel names", kChannelNamesSql, {}},
+                                         {"record servers", kRecordServersSql, {}}};
+    auto discovered = discoverTables(db);
+    if (!discovered) return wrap("discover call tables", discovered.error());
+    std::vector<std::string> tables = searchableTables(*discovered);
+    if (tables.empty()) tables.push_back(std::string(kCallTablePrefix));
+
+    SearchFilters filters = everyFilter();
+    StartLimit limit{StartLimit::Side::AtOrBefore, kSampleStart};
+    forms.push_back(form("search page", buildSearchStatement(tables, filters, 2, kSamplePerPage)));
+    forms.push_back(form("search page by start", buildStoredKeySearchStatement(tables, filters, 2, kSamplePerPage, limit)));
+    forms.push_back(form("search count", buildCountStatement(tables, filters)));
+    forms.push_back(form("search count by start", buildKeyCountStatement(tables, filters, limit)));
+    for (const auto& table : tables) {
+        forms.push_back(form("start rank in " + table, buildStartRankStatement(table, filters, true, 10, limit)));
+        forms.push_back(form("newest start in " + table, buildStartEdgeStatement(table, true)));
+        forms.push_back(form("table shape of " + table, buildTableShapeStatement(table, kSampleStart)));
+        forms.push_back(form("latest calls in " + table, buildLatestStatement(table, 0, kSamplePerPage)));
+        forms.push_back({"mark played in " + table, markPlayedSql(table), {std::string(kSampleCallId)}});
+    }
+    return forms;
+}
+
+}  // namespace vakor::calls
