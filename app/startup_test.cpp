@@ -59,6 +59,7 @@ TEST(Startup, FailuresAfterTheLogEndWithCode1AndTheirCauseInTheLog) {
         std::string name;
         std::function<void(const std::string&)> breakIt;
         std::string logged;
+        testing::Headers env{};
     };
     const std::vector<Case> cases{
         {"no configuration file", [](const std::string& dir) { fs::remove(dir + "/Config/VakorServer.xml"); },
@@ -82,12 +83,19 @@ TEST(Startup, FailuresAfterTheLogEndWithCode1AndTheirCauseInTheLog) {
                        "<VakorServer><ConnectionString>" + *stored + "</ConnectionString></VakorServer>");
          },
          "Database connection failed: "},
+        // The environment's key wins over the installation's right key file.
+        {"an environment key that is not the installation's", [](const std::string&) {},
+         "Config load failed: decrypt failed: ",
+         {{"VAKOR_CIPHER_KEY", std::string(64, '1')}, {"VAKOR_CIPHER_IV", std::string(32, '2')}}},
+        {"only one of the two environment variables", [](const std::string&) {},
+         "Config load failed: cipher key: VAKOR_CIPHER_KEY/VAKOR_CIPHER_IV: cipher vector must be 32 hex digits, got 0",
+         {{"VAKOR_CIPHER_KEY", std::string(64, '1')}}},
     };
     for (const auto& c : cases) {
         auto dir = testing::makeDemoInstallation(20, 1);
         ASSERT_TRUE(dir) << dir.error().message;
         c.breakIt(*dir);
-        auto run = testing::runServerToExit(*dir, {"-port", "0"}, {});
+        auto run = testing::runServerToExit(*dir, {"-port", "0"}, c.env);
         ASSERT_TRUE(run) << run.error().message;
         EXPECT_EQ(run->exitCode, 1) << c.name;
         std::string log = readFile(*dir + "/Log/VakorWebServer/VakorWebServer.log");

@@ -1,7 +1,9 @@
 // libFuzzer target: the body of POST /api/login, reached the way a request reaches it: the
-// handler itself over a small SQLite database built once from the schema, with an active and an
-// inactive account. Whatever the body, the answer is 400, 401 or a 200 that signs in the active
-// account; the password goes through the Unicode upper-casing of the hash, so any bytes reach it.
+// handler itself over a small SQLite database built once from the schema, with two active
+// accounts and an inactive one. Whatever the body, the answer is 400 or 401, or a 200 that signs
+// in the account it names; and it is 200 exactly when the body names an active account (as the
+// account table compares names) with that account's password (as its hash compares passwords).
+// The password goes through the Unicode upper-casing of the hash, so any bytes reach it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,18 +24,27 @@ namespace {
 
 constexpr const char* kPeer = "127.0.0.1";
 
+struct Account {
+    int id;
+    const char* nickname;
+    const char* password;
+    bool active;
+};
+
+constexpr Account kAccounts[] = {{1, "admin", "admin", true}, {2, "کاربر", "رمز", true}, {3, "former", "former", false}};
+
+std::string saltOf(const Account& account) { return "salt-" + std::to_string(account.id); }
+
 vakor::AppContext& app() {
     static vakor::db::testing::TestDatabase database;
     static vakor::AppContext context = [] {
-        auto insert = [](int id, const char* nickname, const char* password, int noActive) {
-            return database.db().exec(
+        for (const Account& account : kAccounts) {
+            auto inserted = database.db().exec(
                 "INSERT INTO [User] (Id, NickName, VF_Id, Password, noActive) VALUES (@p1, @p2, @p3, @p4, @p5)",
-                {std::int64_t{id}, std::string(nickname), "00000000-0000-4000-8000-00000000000" + std::to_string(id),
-                 vakor::auth::computeHash(password, "salt-" + std::to_string(id)), std::int64_t{noActive}});
-        };
-        if (!insert(1, "admin", "admin", 0).ok() || !insert(2, "کاربر", "رمز", 0).ok() ||
-            !insert(3, "former", "former", 1).ok()) {
-            std::abort();
+                {std::int64_t{account.id}, std::string(account.nickname),
+                 "00000000-0000-4000-8000-00000000000" + std::to_string(account.id),
+                 vakor::auth::computeHash(account.password, saltOf(account)), std::int64_t{account.active ? 0 : 1}});
+            if (!inserted.ok()) std::abort();
         }
         vakor::AppContext built;
         built.db = database.handle();
@@ -54,13 +65,42 @@ void forgetFailures(const std::string& body) {
     vakor::auth::clearLoginFailures(vakor::auth::throttleSubject(id, name), kPeer, id);
 }
 
+// A text member as the login reads it: absent or null is empty; another type is no text.
+std::optional<std::string> textOrEmpty(const nlohmann::json& body, const char* key) {
+    if (!body.contains(key) || body[key].is_null()) return std::string();
+    if (!body[key].is_string()) return std::nullopt;
+    return body[key].get<std::string>();
+}
+
+bool sameLettersIgnoringAsciiCase(const std::string& a, const std::string& b) {
+    return vakor::asciiLower(a) == vakor::asciiLower(b);
+}
+
+// The active account whose name and password the body holds, worked out apart from the login.
+std::optional<int> namedAccount(const std::string& body) {
+    auto json = nlohmann::json::parse(body, nullptr, false);
+    if (!json.is_object()) return std::nullopt;
+    auto username = textOrEmpty(json, "username");
+    auto password = textOrEmpty(json, "password");
+    if (!username || !password) return std::nullopt;
+    std::string name = vakor::trimCopy(*username);
+    for (const Account& account : kAccounts) {
+        if (!account.active || !sameLettersIgnoringAsciiCase(name, account.nickname)) continue;
+        if (vakor::auth::computeHash(*password, saltOf(account)) == vakor::auth::computeHash(account.password, saltOf(account))) {
+            return account.id;
+        }
+    }
+    return std::nullopt;
+}
+
 bool wellFormed(const vakor::web::Request& req, const vakor::web::Response& res) {
     auto answer = nlohmann::json::parse(res.body, nullptr, false);
     if (!answer.is_object()) return false;
-    if (res.status == 400 || res.status == 401) return answer.contains("error") && !req.session.saved();
-    if (res.status != 200) return false;
-    auto user = req.session.get("user_id");
-    return answer["ok"] == true && req.session.saved() && (user == "1" || user == "2");
+    auto account = namedAccount(req.body);
+    if (res.status == 400 || res.status == 401) return !account && answer.contains("error") && !req.session.saved();
+    if (res.status != 200 || !account) return false;
+    return answer["ok"] == true && req.session.saved() && req.session.get("user_id") == std::to_string(*account) &&
+           answer["user"]["id"] == *account;
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 // libFuzzer target: the body of POST /api/search, reached the way a request reaches it: the
-// handler itself over a small SQLite database built once from the schema, with two call tables.
-// Whatever the body, the answer is 400 or a 200 with a JSON body of the documented shape; bad
-// filter values are dropped, so no body may turn into a query error (500).
+// handler itself over a small SQLite database built once from the schema, with two call tables
+// that share some calls. Whatever the body, the answer is 400 or a 200 with a JSON body of the
+// documented shape; bad filter values are dropped, so no body may turn into a query error (500).
+// A page agrees with itself and with the count of the same search: no more calls than its size,
+// no call twice, total_pages and has_more worked out from its total, that total the count's,
+// and as many calls as the count leaves for the page (a page past the end: none and total 0).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -49,25 +54,76 @@ vakor::AppContext& app() {
     return context;
 }
 
-bool wellFormed(const vakor::web::Response& res, const nlohmann::json& answer) {
-    if (res.status == 400) return answer.is_object() && answer.contains("error");
-    if (res.status != 200 || !answer.is_object()) return false;
-    if (answer.size() == 1) return answer.contains("total") && answer["total"].is_number_integer();
-    return answer["calls"].is_array() && answer["calls"].size() <= kMaxPerPage && answer["page"].get<std::int64_t>() >= 1 &&
-           answer["per_page"].get<std::int64_t>() >= 1 && answer["total"].get<std::int64_t>() >= 0;
-}
-
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+vakor::web::Response search(std::string body) {
     vakor::web::Request req;
     req.method = "POST";
     req.path = req.target = "/api/search";
     req.peerAddress = "127.0.0.1";
     req.session.set("user_id", "1");
-    req.body.assign(reinterpret_cast<const char*>(data), size);
+    req.body = std::move(body);
     vakor::web::Response res;
     vakor::calls::searchHandler(app(), req, res);
-    if (!wellFormed(res, nlohmann::json::parse(res.body, nullptr, false))) std::abort();
+    return res;
+}
+
+// A member of an object, null when absent.
+const nlohmann::json& member(const nlohmann::json& object, const char* key) {
+    static const nlohmann::json kAbsent;
+    auto found = object.find(key);
+    return found == object.end() ? kAbsent : *found;
+}
+
+// The total of the same search asked with count_only.
+std::int64_t countOf(const std::string& body) {
+    auto request = nlohmann::json::parse(body, nullptr, false);
+    if (request.is_null()) request = nlohmann::json::object();
+    request["count_only"] = true;
+    auto answer = nlohmann::json::parse(search(request.dump()).body, nullptr, false);
+    return answer.is_object() && member(answer, "total").is_number_integer() ? answer["total"].get<std::int64_t>() : -1;
+}
+
+bool noCallTwice(const nlohmann::json& calls) {
+    std::set<std::string> ids, keys;
+    for (const auto& call : calls) {
+        if (!call.is_object()) return false;
+        std::string id = call.value("call_id", "") + "|" + call.value("table", "");
+        std::string key = call.value("call_datetime", "") + "|" + call.value("dialed_number", "") + "|" +
+                          call.value("caller_id", "");
+        if (!ids.insert(id).second || !keys.insert(key).second) return false;
+    }
+    return true;
+}
+
+bool consistentPage(const std::string& body, const nlohmann::json& answer) {
+    const auto& calls = member(answer, "calls");
+    for (const char* key : {"page", "per_page", "total", "total_pages"}) {
+        if (!member(answer, key).is_number_integer()) return false;
+    }
+    if (!calls.is_array() || !member(answer, "has_more").is_boolean()) return false;
+    auto page = answer["page"].get<std::int64_t>(), perPage = answer["per_page"].get<std::int64_t>();
+    auto total = answer["total"].get<std::int64_t>();
+    auto shown = static_cast<std::int64_t>(calls.size());
+    if (page < 1 || perPage < 1 || static_cast<std::size_t>(perPage) > kMaxPerPage || total < 0 || shown > perPage) return false;
+    if (answer["total_pages"] != (total + perPage - 1) / perPage || answer["has_more"] != (page * perPage < total)) return false;
+    if (!noCallTwice(calls)) return false;
+    std::int64_t count = countOf(body);
+    std::int64_t before = (page - 1) * perPage;
+    if (before >= count) return shown == 0 && total == 0;
+    return total == count && shown == std::min(perPage, count - before);
+}
+
+bool wellFormed(const std::string& body, const vakor::web::Response& res, const nlohmann::json& answer) {
+    if (res.status == 400) return answer.is_object() && answer.contains("error");
+    if (res.status != 200 || !answer.is_object()) return false;
+    if (answer.size() == 1) return member(answer, "total").is_number_integer();
+    return consistentPage(body, answer);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string body(reinterpret_cast<const char*>(data), size);
+    vakor::web::Response res = search(body);
+    if (!wellFormed(body, res, nlohmann::json::parse(res.body, nullptr, false))) std::abort();
     return 0;
 }

@@ -7,10 +7,12 @@
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const jalaali = require('jalaali-js');
-const { ACCOUNTS, useStack, login, screenshot } = require('./harness');
+const { ACCOUNTS, useStack, screenshot } = require('./harness');
 
 const PER_PAGE = 100;
 const PHONE = { width: 390, height: 844 };
+const DARK_SURFACE = 'rgb(26, 29, 39)'; // --surface of the dark theme
+const LIGHT_SURFACE = 'rgb(255, 255, 255)'; // --surface of the light theme
 
 const stack = useStack();
 
@@ -23,10 +25,17 @@ function pad2(n) {
 }
 
 async function callsPage(options = {}) {
-  const handle = await stack.newPage(options);
-  await login(handle.page, ACCOUNTS.admin.user, ACCOUNTS.admin.password);
-  await handle.page.goto('/');
-  return handle;
+  return stack.signedInPage(ACCOUNTS.admin, { ...options, path: '/' });
+}
+
+// The theme as the page shows it: the attribute the style sheet keys on, the stored choice and
+// the colour the top bar is painted in.
+function theme(page) {
+  return page.evaluate(() => ({
+    attribute: document.documentElement.getAttribute('data-theme'),
+    stored: localStorage.getItem('callSearchTheme'),
+    surface: getComputedStyle(document.querySelector('.topbar')).backgroundColor,
+  }));
 }
 
 // Rows of calls shown (message rows excluded).
@@ -320,8 +329,7 @@ test('the date picker shows the month of its value and steps through months and 
 });
 
 test('a 40-character channel name is shortened; a zero-length call has a disabled play button', async () => {
-  const { context, page, problems } = await stack.newPage();
-  await login(page, ACCOUNTS.admin.user, ACCOUNTS.admin.password);
+  const { context, page, problems } = await stack.signedInPage(ACCOUNTS.admin, { path: null });
   const longName = 'کانال' + 'ا'.repeat(30) + 'پایان'; // 40 characters
   assert.equal(Array.from(longName).length, 40);
   // The first page of the newest calls, with the first call's channel renamed and the second
@@ -368,13 +376,17 @@ test('the calls page in both themes and at phone size', async () => {
   const { context, page, problems } = await callsPage({ viewport: { width: 1366, height: 850 } });
   await waitForRows(page, PER_PAGE);
   await page.waitForTimeout(300);
+  assert.deepEqual(await theme(page), { attribute: 'light', stored: null, surface: LIGHT_SURFACE });
   await screenshot(page, 'calls-light');
   await page.click('#themeToggle');
+  assert.deepEqual(await theme(page), { attribute: 'dark', stored: 'dark', surface: DARK_SURFACE });
   await screenshot(page, 'calls-dark');
   await page.click('#date_from_display');
+  assert.equal(await page.$eval('.picker-popup', (el) => getComputedStyle(el).backgroundColor), DARK_SURFACE);
   await screenshot(page, 'calls-dark-picker');
   await page.click('.topbar h1');
   await page.click('#themeToggle');
+  assert.deepEqual(await theme(page), { attribute: 'light', stored: 'light', surface: LIGHT_SURFACE });
 
   await page.setViewportSize(PHONE);
   await screenshot(page, 'calls-phone-light');
@@ -396,8 +408,13 @@ test('the calls page in both themes and at phone size', async () => {
   await page.click('#hamburgerBtn');
   await page.click('#themeToggle');
   await page.click('#closeSidebarBtn');
+  assert.deepEqual(await theme(page), { attribute: 'dark', stored: 'dark', surface: DARK_SURFACE });
   await page.waitForTimeout(300);
   await screenshot(page, 'calls-phone-dark');
+  // The choice holds after a reload.
+  await page.reload();
+  await waitForRows(page, PER_PAGE);
+  assert.deepEqual(await theme(page), { attribute: 'dark', stored: 'dark', surface: DARK_SURFACE });
   assert.deepEqual(problems, []);
   await context.close();
 });

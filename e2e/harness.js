@@ -186,8 +186,10 @@ async function stopStack(stack) {
 }
 
 // Registers the stack's start and stop with the test file and returns an object that, once
-// the tests run, offers baseURL and newPage(). `options` as startStack takes them.
+// the tests run, offers baseURL, newPage() and signedInPage(). `options` as startStack takes them.
 function useStack(options = {}) {
+  // The browser state (the session cookie) of each account's sign-in, made once per test file.
+  const signedIn = new Map();
   const handle = {
     baseURL: '',
     // A page in a context of its own (no cookies, empty local storage); `problems` fills up
@@ -196,6 +198,27 @@ function useStack(options = {}) {
       const context = await handle.stack.browser.newContext({ baseURL: handle.baseURL, ...options });
       const page = await context.newPage();
       return { context, page, problems: watchProblems(page) };
+    },
+    // A page in a context of its own, signed in as the account and showing `path` (null: no page
+    // loaded yet). The first call per account signs in through the login page; later ones give
+    // their context that sign-in's cookie, as a browser that stays signed in. A test that signs
+    // out passes `fresh: true` and signs in for itself, so that no other test loses its session.
+    async signedInPage(account, { path = '/dashboard', fresh = false, ...options } = {}) {
+      if (fresh) {
+        const opened = await handle.newPage(options);
+        await login(opened.page, account.user, account.password);
+        if (path !== null && path !== '/dashboard') await opened.page.goto(path);
+        return opened;
+      }
+      if (!signedIn.has(account.user)) {
+        const first = await handle.newPage();
+        await login(first.page, account.user, account.password);
+        signedIn.set(account.user, await first.context.storageState());
+        await first.context.close();
+      }
+      const opened = await handle.newPage({ ...options, storageState: signedIn.get(account.user) });
+      if (path !== null) await opened.page.goto(path);
+      return opened;
     },
   };
   before(async () => {

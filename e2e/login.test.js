@@ -19,6 +19,19 @@ async function optionTexts(page) {
   return page.$$eval('#username option', (options) => options.map((o) => ({ value: o.value, text: o.textContent })));
 }
 
+// Every request the page's scripts start, noted as they start it (fetch is called within the
+// event handler that makes the request).
+async function recordFetches(page) {
+  await page.addInitScript(() => {
+    window.fetched = [];
+    const fetchOriginal = window.fetch;
+    window.fetch = function (url, ...rest) {
+      window.fetched.push(String(url));
+      return fetchOriginal.call(this, url, ...rest);
+    };
+  });
+}
+
 async function waitForUserList(page) {
   await page.waitForFunction(() => {
     const first = document.querySelector('#username option');
@@ -135,15 +148,20 @@ for (const c of USER_LIST_CASES) {
   test(`user list: ${c.name}, as the only, empty-valued choice`, async () => {
     const { context, page } = await stack.newPage();
     await page.route('**/api/users', (route) => (c.abort ? route.abort() : route.fulfill(c.answer)));
+    await recordFetches(page);
     await page.goto('/login');
     await waitForUserList(page);
     assert.deepEqual(await optionTexts(page), [{ value: '', text: c.expected }]);
-    // The empty choice blocks submitting: no login request is made.
-    let loginRequests = 0;
-    page.on('request', (request) => { if (request.url().endsWith('/api/login')) loginRequests++; });
+    // The empty choice blocks submitting: once the browser has refused the form (or the page's
+    // submit handler has run, which would start its request at once), no login request was made.
+    await page.evaluate(() => {
+      window.submitOutcome = null;
+      document.getElementById('username').addEventListener('invalid', () => { window.submitOutcome = 'refused'; });
+      document.getElementById('loginForm').addEventListener('submit', () => { window.submitOutcome = 'submitted'; });
+    });
     await page.click('#loginBtn');
-    await page.waitForTimeout(200);
-    assert.equal(loginRequests, 0);
+    await page.waitForFunction(() => window.submitOutcome !== null);
+    assert.deepEqual(await page.evaluate(() => window.fetched.filter((url) => url.endsWith('/api/login'))), []);
     assert.equal(await page.isVisible('#loginForm'), true);
     await context.close();
   });

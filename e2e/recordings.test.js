@@ -10,7 +10,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const { execFileSync } = require('node:child_process');
 const path = require('node:path');
-const { ACCOUNTS, useStack, login, screenshot } = require('./harness');
+const { ACCOUNTS, useStack, screenshot } = require('./harness');
 
 const NO_AUDIO_TITLE = 'بدون فایل صوتی';
 const PLAY_AUDIO_TITLE = 'پخش صدا';
@@ -31,8 +31,7 @@ function isStream(res) {
 
 // Signs in, opens the calls page and waits for the availability answer of the first batch.
 async function callsPageChecked() {
-  const handle = await stack.newPage();
-  await login(handle.page, ACCOUNTS.admin.user, ACCOUNTS.admin.password);
+  const handle = await stack.signedInPage(ACCOUNTS.admin, { path: null });
   const checked = handle.page.waitForResponse(
     (res) => new URL(res.url()).pathname === '/api/audio/check' && res.request().method() === 'POST');
   await handle.page.goto('/');
@@ -108,7 +107,8 @@ test('a demo recording plays, seeks to its middle over a 206 answer, and gets it
   const target = buttons.find((b) => available[keyOf(b)] === true && !b.played && !b.disabled);
   assert.ok(target, 'the newest calls hold an unplayed call with a recording');
 
-  replaceFile(recordingFile(stack.stack.dir, target.callId), longWav(LONG_RECORDING_S));
+  const file = recordingFile(stack.stack.dir, target.callId);
+  replaceFile(file, longWav(LONG_RECORDING_S));
 
   const cdp = await context.newCDPSession(page);
   await cdp.send('Network.enable');
@@ -160,8 +160,11 @@ test('a demo recording plays, seeks to its middle over a 206 answer, and gets it
   assert.equal(download.headers()['content-type'], 'audio/wav');
   assert.match(download.headers()['content-disposition'], /^inline; filename=".+\.WAV"$/);
   const bytes = await download.body();
-  assert.equal(bytes.subarray(0, 4).toString('latin1'), 'RIFF');
   assert.equal(String(bytes.length), download.headers()['content-length']);
+  // Every byte, across the server's chunks, is the file's.
+  const stored = fs.readFileSync(file);
+  assert.equal(bytes.length, stored.length);
+  assert.ok(bytes.equals(stored), `the download differs from the file from byte ${bytes.findIndex((b, i) => b !== stored[i])}`);
 
   await screenshot(page, 'recordings-player');
   assert.deepEqual(problems, []);

@@ -5,7 +5,7 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { ACCOUNTS, useStack, login, screenshot, holdRequests } = require('./harness');
+const { ACCOUNTS, useStack, screenshot, holdRequests } = require('./harness');
 
 const SETTINGS_REFUSAL_TEXT = 'دسترسی به تنظیمات محدود است';
 const DARK_SURFACE = 'rgb(26, 29, 39)'; // --surface of the dark theme
@@ -60,9 +60,7 @@ const PAGES = [
 const stack = useStack();
 
 async function signedInPage(account = ACCOUNTS.admin, options = {}) {
-  const handle = await stack.newPage(options);
-  await login(handle.page, account.user, account.password);
-  return handle;
+  return stack.signedInPage(account, options);
 }
 
 // Everything about the shell that a test can read at once.
@@ -271,12 +269,14 @@ test('on a phone the drawer takes the whole width', async () => {
   await page.goto('/settings/ims');
   await page.evaluate(() => localStorage.setItem('callSearchTheme', 'dark'));
   await page.reload();
+  assert.equal(await page.getAttribute('html', 'data-theme'), 'dark');
+  assert.equal(await page.$eval('.topbar', (el) => getComputedStyle(el).backgroundColor), DARK_SURFACE);
   await screenshot(page, 'shell-phone-settings-dark');
   await context.close();
 });
 
 test('logout ends on /login, and / then redirects to /login', async () => {
-  const { context, page, problems } = await signedInPage();
+  const { context, page, problems } = await signedInPage(ACCOUNTS.admin, { fresh: true });
   await Promise.all([page.waitForURL('**/login'), page.click('#logoutBtn')]);
   await page.goto('/');
   assert.equal(new URL(page.url()).pathname, '/login');
@@ -287,7 +287,7 @@ test('logout ends on /login, and / then redirects to /login', async () => {
 });
 
 test('a failed logout request still goes to /login, which sends the still signed-in user on', async () => {
-  const { context, page } = await signedInPage();
+  const { context, page } = await signedInPage(ACCOUNTS.admin, { fresh: true });
   await page.goto('/phonebook');
   await page.route('**/api/logout', (route) => route.abort());
   const toLogin = page.waitForRequest((request) => request.isNavigationRequest() && new URL(request.url()).pathname === '/login');

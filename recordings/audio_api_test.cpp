@@ -1,5 +1,13 @@
 // The audio endpoints of the real server over a demo installation, with recordings of known
 // content placed on a share of the test's own and one share that does not answer.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -12,6 +20,7 @@
 #include "calls/call_tables.h"
 #include "server/db/database.h"
 #include "server/testing/server_fixture.h"
+#include "server/web/session_cookie.h"
 
 namespace vakor::recordings {
 namespace {
@@ -45,8 +54,18 @@ constexpr TestCall kLinkOutOfShares{"b0000000-0000-0000-0000-000000000008", "out
 constexpr TestCall kLinkToOtherShare{"b0000000-0000-0000-0000-000000000009", "crossing", 1, kLiveLocation};
 constexpr TestCall kLinkInsideShare{"b0000000-0000-0000-0000-00000000000a", "alias", 1, kLiveLocation};
 constexpr TestCall kFolder{"b0000000-0000-0000-0000-00000000000b", "folder", 1, kLiveLocation};
+// Longer than three of the server's 128 KiB chunks, and not a whole number of them.
+constexpr TestCall kFourChunks{"b0000000-0000-0000-0000-00000000000c", "chunks", 1, kLiveLocation};
+// Cut short while it streams.
+constexpr TestCall kShrinking{"b0000000-0000-0000-0000-00000000000d", "shrinking", 1, kLiveLocation};
 constexpr TestCall kTestCalls[] = {kFile1000,        kZeroLength,       kVkr,    kMp3,   kNoFile, kNoName, kHung,
-                                   kLinkOutOfShares, kLinkToOtherShare, kLinkInsideShare, kFolder};
+                                   kLinkOutOfShares, kLinkToOtherShare, kLinkInsideShare, kFolder,
+                                   kFourChunks,      kShrinking};
+
+constexpr std::size_t kServerChunk = 128 * 1024;
+constexpr std::size_t kFourChunksSize = 3 * kServerChunk + 12345;
+// Far more than the socket buffers between the server and a client that stops reading can hold.
+constexpr std::size_t kShrinkingSize = 32 * 1024 * 1024;
 
 // Byte i of the 1000-byte recording.
 char patternByte(std::size_t i) { return static_cast<char>(i % 251); }
@@ -62,9 +81,13 @@ void writeFile(const fs::path& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
 }
 
+fs::path liveShare(const std::string& dir) { return fs::path(dir) / "shares" / "LIVE-SRV" / "Rec"; }
+
 Status placeFiles(const std::string& dir) {
-    fs::path live = fs::path(dir) / "shares" / "LIVE-SRV" / "Rec";
+    fs::path live = liveShare(dir);
     writeFile(live / "k1000.WAV", pattern(0, 999));
+    writeFile(live / "chunks.WAV", pattern(0, kFourChunksSize - 1));
+    writeFile(live / "shrinking.WAV", pattern(0, kShrinkingSize - 1));
     writeFile(live / "zero.WAV", "");
     writeFile(live / "voice.VKR", "VKR-bytes");
     writeFile(live / "music.MP3", "ID3-bytes");
@@ -81,6 +104,72 @@ Status placeFiles(const std::string& dir) {
     if (ec) return Error{"place links: " + ec.message()};
     return {};
 }
+
+// A client that reads an answer at its own pace over a small receive window, so the server has
+// only sent a little ahead of what was read.
+class RawReader {
+public:
+    explicit RawReader(int port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int window = 4096;
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+        timeval timeout{30, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~RawReader() { ::close(fd_); }
+    RawReader(const RawReader&) = delete;
+    RawReader& operator=(const RawReader&) = delete;
+
+    bool send(const std::string& bytes) {
+        return connected_ && ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    }
+    // The status line and headers; what came after them waits for read().
+    std::string readHead() {
+        while (pending_.find("\r\n\r\n") == std::string::npos && more()) {
+        }
+        auto end = pending_.find("\r\n\r\n");
+        if (end == std::string::npos) return pending_;
+        std::string head = pending_.substr(0, end + 4);
+        pending_.erase(0, end + 4);
+        return head;
+    }
+    std::string read(std::size_t count) {
+        while (pending_.size() < count && more()) {
+        }
+        std::string out = pending_.substr(0, std::min(count, pending_.size()));
+        pending_.erase(0, out.size());
+        return out;
+    }
+    std::string readToEnd() {
+        while (more()) {
+        }
+        return std::exchange(pending_, std::string());
+    }
+    // The peer closed or reset the connection, rather than the read timing out.
+    bool endedCleanly() const { return ended_; }
+
+private:
+    bool more() {
+        char buffer[16384];
+        ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+        if (got > 0) {
+            pending_.append(buffer, static_cast<std::size_t>(got));
+            return true;
+        }
+        ended_ = got == 0 || errno == ECONNRESET;
+        return false;
+    }
+
+    int fd_ = -1;
+    bool connected_ = false;
+    bool ended_ = false;
+    std::string pending_;
+};
 
 Status seedCalls(const std::string& dir, std::string& table) {
     db::ConnectionSettings settings;
@@ -381,6 +470,67 @@ TEST_F(AudioApiTest, AShareThatDoesNotAnswerCostsItsCallsAndNothingElse) {
     auto streamed = stream(kHung);
     EXPECT_EQ(streamed.status, 404);
     EXPECT_EQ(streamed.json(), nlohmann::json({{"error", "file not found on server"}}));
+}
+
+TEST_F(AudioApiTest, RangesAcrossTheServersChunksAnswerEveryByteOfTheFile) {
+    const std::size_t size = kFourChunksSize, chunk = kServerChunk;
+    auto whole = stream(kFourChunks);
+    ASSERT_EQ(whole.status, 200) << whole.error;
+    EXPECT_EQ(whole.header("Content-Length"), std::to_string(size));
+    EXPECT_TRUE(whole.body == pattern(0, size - 1)) << "the whole file differs, " << whole.body.size() << " bytes";
+    struct Case {
+        std::string range;
+        std::size_t start, end;
+    };
+    const Case cases[] = {
+        {"bytes=0-", 0, size - 1},
+        {"bytes=" + std::to_string(chunk - 1) + "-" + std::to_string(chunk), chunk - 1, chunk},
+        {"bytes=100000-300000", 100000, 300000},
+        {"bytes=" + std::to_string(chunk) + "-" + std::to_string(2 * chunk - 1), chunk, 2 * chunk - 1},
+        {"bytes=1-" + std::to_string(3 * chunk), 1, 3 * chunk},
+        {"bytes=262000-", 262000, size - 1},
+        {"bytes=-140000", size - 140000, size - 1},
+        {"bytes=" + std::to_string(3 * chunk + 1) + "-" + std::to_string(10 * size), 3 * chunk + 1, size - 1},
+    };
+    for (const auto& c : cases) {
+        auto res = stream(kFourChunks, c.range);
+        ASSERT_EQ(res.status, 206) << c.range << " " << res.error;
+        EXPECT_EQ(res.header("Content-Range"), "bytes " + std::to_string(c.start) + "-" + std::to_string(c.end) + "/" +
+                                                   std::to_string(size))
+            << c.range;
+        ASSERT_EQ(res.body.size(), c.end - c.start + 1) << c.range;
+        const std::string expected = pattern(c.start, c.end);
+        auto differs = std::mismatch(res.body.begin(), res.body.end(), expected.begin());
+        EXPECT_EQ(differs.first, res.body.end())
+            << c.range << ": the first wrong byte is at " << c.start + (differs.first - res.body.begin());
+    }
+}
+
+// A file that shrinks while it streams: the answer cannot keep its length, so the connection ends
+// before it, and what came is the file's bytes, never padding.
+TEST_F(AudioApiTest, AFileCutShortWhileItStreamsEndsTheConnectionEarly) {
+    auto cookie = client->cookie(web::kSessionCookieName);
+    ASSERT_TRUE(cookie);
+    RawReader reader(server->port());
+    ASSERT_TRUE(reader.send("GET /api/audio/stream?" + query(kShrinking) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " +
+                            web::kSessionCookieName + "=" + *cookie + "\r\nConnection: close\r\n\r\n"));
+    std::string head = reader.readHead();
+    ASSERT_EQ(head.substr(0, 12), "HTTP/1.1 200") << head;
+    ASSERT_NE(head.find("Content-Length: " + std::to_string(kShrinkingSize) + "\r\n"), std::string::npos) << head;
+
+    std::string body = reader.read(4 * kServerChunk);
+    ASSERT_EQ(body.size(), 4 * kServerChunk);
+    fs::resize_file(liveShare(server->dir()) / "shrinking.WAV", kServerChunk * 8);
+    body += reader.readToEnd();
+
+    EXPECT_TRUE(reader.endedCleanly()) << "the connection neither closed nor was reset";
+    EXPECT_LT(body.size(), kShrinkingSize);
+    const std::string expected = pattern(0, body.size() - 1);
+    auto differs = std::mismatch(body.begin(), body.end(), expected.begin());
+    EXPECT_EQ(differs.first, body.end()) << "the first wrong byte of " << body.size() << " is at "
+                                         << differs.first - body.begin();
+    // The server goes on serving.
+    EXPECT_EQ(stream(kFile1000, "bytes=0-9").body, pattern(0, 9));
 }
 
 TEST_F(AudioApiTest, EveryAudioRouteNeedsASession) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <memory>
 
 #include "server/config/cipher_key.h"
@@ -110,13 +112,27 @@ TEST(Cipher, AgreesWithOpenSslCommandLine) {
 }
 
 TEST(Cipher, InstalledKeyIsRequired) {
-    // Each test runs in a process of its own under CTest, so no key is installed yet.
-    if (!cipherKeyInstalled()) {
-        EXPECT_EQ(encryptVakor("x").error().message, "aes new: no cipher key installed");
-    }
     EXPECT_EQ(*encryptVakor(""), "");
     installCipherKey(testKey());
+    EXPECT_TRUE(cipherKeyInstalled());
     EXPECT_EQ(*decryptVakor(*encryptVakor("x")), "x");
+}
+
+// A process of its own, started afresh (the "threadsafe" style runs the test program again), so
+// no other test of this program can have installed a key before it.
+TEST(CipherDeathTest, WithoutAnInstalledKeyEncryptAndDecryptAreRefused) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::string refusal = "aes new: no cipher key installed";
+            auto encrypted = encryptVakor("x");
+            auto decrypted = decryptVakor("AAAAAAAAAAAAAAAAAAAAAA==");
+            bool refused = !cipherKeyInstalled() && !encrypted && encrypted.error().message == refusal && !decrypted &&
+                           decrypted.error().message == refusal && encryptVakor("").ok();
+            std::fprintf(stderr, "%s", refused ? "refused" : "not refused");
+            std::_Exit(refused ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "^refused$");
 }
 
 TEST(CipherKey, ParsesAndRefusesKeysAndVectors) {

@@ -6,12 +6,14 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -35,6 +37,10 @@ constexpr int kDefaultEphemeralLow = 32768;
 constexpr int kPortPicks = 100;
 constexpr const char* kServerName = "VakorWebServer";
 constexpr const char* kLogPath = "Log/VakorWebServer/VakorWebServer.log";
+// Names a directory where generated demo installations are kept and copied from.
+constexpr const char* kDemoCacheVariable = "VAKOR_TEST_DEMO_CACHE";
+// Written last into a kept installation: one without it was not finished.
+constexpr const char* kDemoDoneMark = ".complete";
 
 std::string systemError(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
@@ -129,7 +135,90 @@ Status awaitListening(pid_t pid, int port, const std::string& dir) {
                  std::to_string(kStartTimeout.count()) + " s"};
 }
 
+// Runs the demo generator into `dir`, which exists and is empty.
+Status generateDemo(const std::string& demo, const std::string& dir, int calls, int seed) {
+    std::vector<std::string> argv{demo, "--out", dir, "--calls", std::to_string(calls), "--seed", std::to_string(seed)};
+    std::string output = dir + ".demo.out";
+    auto pid = spawn(demo, argv, childEnvironment({}), output);
+    if (!pid) return pid.error();
+    int status = 0;
+    ::waitpid(*pid, &status, 0);
+    std::string text = readFile(output);
+    std::error_code ignored;
+    fs::remove(output, ignored);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return Error{"demo generator ended with " + describeExit(status) + ": " + text};
+    }
+    return {};
+}
+
+// What makes one generated installation differ from another: the generator program itself, and
+// the day it takes for today.
+std::string demoStamp(const std::string& demo) {
+    struct stat info {};
+    if (::stat(demo.c_str(), &info) != 0) return "";
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char day[16];
+    std::strftime(day, sizeof day, "%Y%m%d", &local);
+    return std::string(day) + "-" + std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) +
+           "-" + std::to_string(info.st_size);
+}
+
+// The kept installation for these calls and seed, made now if it is not there yet. Several test
+// processes may ask at once: each builds in a directory of its own and renames it into place,
+// and the first rename wins. Installations of another program or day are removed.
+Result<fs::path> keptDemo(const std::string& demo, const fs::path& cache, int calls, int seed) {
+    std::string stamp = demoStamp(demo);
+    if (stamp.empty()) return Error{systemError(("stat " + demo).c_str())};
+    std::string prefix = "demo-" + std::to_string(calls) + "-" + std::to_string(seed) + "-";
+    fs::path kept = cache / (prefix + stamp);
+    std::error_code ec;
+    if (fs::exists(kept / kDemoDoneMark, ec)) return kept;
+    fs::create_directories(cache, ec);
+    if (ec) return Error{"create " + cache.string() + ": " + ec.message()};
+    // Built beside its place, so that the rename stays within one file system.
+    std::string building = (cache / ".building-XXXXXX").string();
+    if (::mkdtemp(building.data()) == nullptr) return Error{systemError("mkdtemp")};
+    Status made = generateDemo(demo, building, calls, seed);
+    if (made) std::ofstream(fs::path(building) / kDemoDoneMark) << stamp << "\n";
+    if (!made || ::rename(building.c_str(), kept.c_str()) != 0) fs::remove_all(building, ec);
+    if (!made) return made.error();
+    for (const auto& entry : fs::directory_iterator(cache, ec)) {
+        std::string name = entry.path().filename().string();
+        if (startsWith(name, "demo-") && !endsWith(name, stamp)) fs::remove_all(entry.path(), ec);
+    }
+    if (!fs::exists(kept / kDemoDoneMark, ec)) return Error{"no kept installation at " + kept.string()};
+    return kept;
+}
+
 }  // namespace
+
+Result<std::string> makeDemoInstallation(int calls, int seed) {
+    auto demo = binaryFromEnv("VAKOR_DEMO_BIN");
+    if (!demo) return demo.error();
+    auto dir = makeTempDir("vakor-test-");
+    if (!dir) return dir.error();
+    std::error_code ignored;
+    const char* cache = std::getenv(kDemoCacheVariable);
+    if (cache == nullptr || cache[0] == '\0') {
+        Status made = generateDemo(*demo, *dir, calls, seed);
+        if (!made) fs::remove_all(*dir, ignored);
+        if (!made) return made.error();
+        return dir;
+    }
+    auto kept = keptDemo(*demo, cache, calls, seed);
+    std::error_code ec;
+    if (kept) fs::copy(*kept, *dir, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    if (!kept || ec) {
+        fs::remove_all(*dir, ignored);
+        if (!kept) return wrap("kept demo installation", kept.error());
+        return Error{"copy " + kept->string() + ": " + ec.message()};
+    }
+    fs::remove(fs::path(*dir) / kDemoDoneMark, ignored);
+    return dir;
+}
 
 Result<int> freeLoopbackPort() {
     // Ports below the kernel's ephemeral range: outgoing connections never take them, so the
@@ -153,28 +242,6 @@ Result<int> freeLoopbackPort() {
         if (bound) return port;
     }
     return Error{"no free loopback port after " + std::to_string(kPortPicks) + " picks"};
-}
-
-Result<std::string> makeDemoInstallation(int calls, int seed) {
-    auto demo = binaryFromEnv("VAKOR_DEMO_BIN");
-    if (!demo) return demo.error();
-    auto dir = makeTempDir("vakor-test-");
-    if (!dir) return dir.error();
-    std::vector<std::string> argv{*demo, "--out", *dir, "--calls", std::to_string(calls), "--seed",
-                                  std::to_string(seed)};
-    std::string output = *dir + ".demo.out";
-    auto pid = spawn(*demo, argv, childEnvironment({}), output);
-    if (!pid) return pid.error();
-    int status = 0;
-    ::waitpid(*pid, &status, 0);
-    std::string text = readFile(output);
-    std::error_code ignored;
-    fs::remove(output, ignored);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        fs::remove_all(*dir, ignored);
-        return Error{"demo generator ended with " + describeExit(status) + ": " + text};
-    }
-    return dir;
 }
 
 Result<ExitedRun> runServerToExit(const std::string& dir, const std::vector<std::string>& args, const Headers& env) {

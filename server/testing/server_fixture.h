@@ -43,7 +43,9 @@ struct ServerOptions {
     std::function<Status(const std::string& dir)> prepare{};
 };
 
-// A demo installation made by VAKOR_DEMO_BIN in a new temporary directory.
+// A demo installation made by VAKOR_DEMO_BIN in a new temporary directory. When
+// VAKOR_TEST_DEMO_CACHE names a directory (the test registration sets it), each size and seed is
+// generated once per program and day, kept there, and copied for every caller.
 Result<std::string> makeDemoInstallation(int calls, int seed);
 
 // How a server run that ended by itself went.

@@ -2,8 +2,13 @@
 // the SQL Server dialect as the feature modules write them.
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <fstream>
 #include <future>
+#include <latch>
 #include <thread>
 #include <vector>
 
@@ -304,13 +309,32 @@ TEST(SqliteDatabase, ReadsGoOnWhileAWriteIsOpen) {
     EXPECT_EQ(toInt(after->values[0]), 0);
 }
 
+// What a thread of this process is blocked in, as the kernel names it: "hrtimer_nanosleep" while
+// it sleeps for a set time, as the engine's busy wait does between its tries.
+std::string waitChannel(pid_t thread) {
+    std::ifstream in("/proc/self/task/" + std::to_string(thread) + "/wchan");
+    std::string text;
+    std::getline(in, text);
+    return text;
+}
+
 TEST(SqliteDatabase, SecondWriterWaitsForTheFirst) {
     TestDatabase test;
+    {
+        // Two connections in the pool already, so the second writer goes straight to its BEGIN.
+        auto a = test.db().begin();
+        auto b = std::async(std::launch::async, [&] { return test.db().queryRow("SELECT 1").ok(); });
+        ASSERT_TRUE(a && b.get());
+    }
     auto first = test.db().begin();
     ASSERT_TRUE(first);
     ASSERT_TRUE((*first)->exec("INSERT INTO OfflinePath (Path) VALUES ('first')"));
     std::atomic<bool> firstDone{false};
+    std::atomic<pid_t> secondThread{0};
+    std::latch starting(1);
     auto second = std::async(std::launch::async, [&] {
+        secondThread = static_cast<pid_t>(::syscall(SYS_gettid));
+        starting.count_down();
         auto tx = test.db().begin();
         if (!tx) return std::string("begin: ") + tx.error().message;
         bool sawFirst = firstDone.load();
@@ -319,7 +343,17 @@ TEST(SqliteDatabase, SecondWriterWaitsForTheFirst) {
         if (!(*tx)->commit()) return std::string("commit failed");
         return std::string(sawFirst && row && toInt(row->values[0]) == 1 ? "ok" : "ran before the first finished");
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    starting.wait();
+    // The first commits only once the second is waiting for it: asleep in the engine's busy wait,
+    // the one place in a BEGIN that sleeps.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool waiting = false;
+    while (!waiting && second.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
+           std::chrono::steady_clock::now() < deadline) {
+        waiting = waitChannel(secondThread).find("nanosleep") != std::string::npos;
+        if (!waiting) std::this_thread::yield();
+    }
+    EXPECT_TRUE(waiting) << "the second writer did not wait for the first";
     firstDone = true;
     ASSERT_TRUE((*first)->commit());
     EXPECT_EQ(second.get(), "ok");
