@@ -73,7 +73,8 @@ std::string withoutBrackets(const std::string& address) {
 // Waits for a non-blocking connect to finish, until `deadline`.
 bool connectFinished(int fd, std::chrono::steady_clock::time_point deadline) {
     for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        // Rounded up, so the wait never gives up before the deadline.
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
         pollfd wait{fd, POLLOUT, 0};
         int ready = ::poll(&wait, 1, static_cast<int>(left.count()));
