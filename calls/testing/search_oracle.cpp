@@ -95,7 +95,7 @@ std::string startText(Number start) {
     static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59) return "";
     if (day > kMonthDays[month - 1] + (month == 2 && isLeap(year) ? 1 : 0)) return "";
-    char text[24];
+    char text[64];  // room for any int, so the compiler sees no truncation
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
     return text;
 }
