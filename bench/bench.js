@@ -2,10 +2,11 @@
 // The benchmark driver behind bench/run: starts the server over a prepared demo installation,
 // takes every figure together with its reference measured in the same run, and prints the table.
 //
-//   node bench/bench.js --build DIR --install DIR [--cc-install DIR] [--only callcenter|dashboard]
+//   node bench/bench.js --build DIR --install DIR [--cc-install DIR] [--only callcenter|dashboard|maintenance]
 //
 // --cc-install names the installation of the call-center figures (a million messages); with
-// --only callcenter they are the only figures taken, with --only dashboard the dashboard's.
+// --only callcenter they are the only figures taken, with --only dashboard the dashboard's, with
+// --only maintenance the reset's.
 'use strict';
 
 const childProcess = require('node:child_process');
@@ -18,6 +19,7 @@ const { wrk } = require('./lib/wrk');
 const { searchCases, measureSearch } = require('./lib/search');
 const { dashboardCases, measureDashboard } = require('./lib/dashboard');
 const { ccCases, measureCallCenter } = require('./lib/callcenter');
+const { measureReset } = require('./lib/maintenance');
 const { prepareRecording } = require('./lib/recording');
 const { rss, peakRss, resetPeakRss, stop } = require('./lib/processes');
 const { describeMachine, loadAverage } = require('./lib/machine');
@@ -36,6 +38,8 @@ const ONE_DAY = process.env.BENCH_ONE_DAY || '2025-06-15';
 // The data's last day: the dashboard's server runs with its clock there.
 const LAST_DAY = process.env.BENCH_TODAY || '2025-06-30';
 const LAST_DAY_CLOCK = `${LAST_DAY} 12:00:00`;
+// The yearly call table the maintenance figure resets (about 3.4 million calls at 10 million).
+const RESET_TABLE = process.env.BENCH_RESET_TABLE || 'OfflineCallInfo_1403';
 
 function argValue(name) {
   const at = process.argv.indexOf(name);
@@ -103,6 +107,24 @@ async function dashboardFigures(serverBin, dashboardBin, installDir, add) {
   }
 }
 
+// The maintenance figures, on a server of their own: a reset over a yearly table, and a search
+// while it runs.
+async function maintenanceFigures(serverBin, installDir, add) {
+  log('starting the server for the maintenance figures');
+  const srv = await startServer(serverBin, installDir);
+  try {
+    const cookie = await login(srv.url);
+    const r = await measureReset({ url: srv.url, cookie, dbFile: path.join(installDir, 'vakor-demo.db'),
+      table: RESET_TABLE, oneDay: ONE_DAY, log });
+    add(`maintenance: reset "fax" over ${RESET_TABLE}`, s.ms(r.resetMs), s.ms(r.referenceMs),
+      'the same UPDATE, sqlite3 shell', s.ratio(r.resetMs, r.referenceMs), `${r.rows} rows, ${r.affected} changed`);
+    add(`search: one day (${ONE_DAY}) during the reset`, s.latency(r.during), s.latency(r.quiet),
+      'the same search without a reset', s.ratio(r.during.p95, r.quiet.p95), 'ratio of the p95s');
+  } finally {
+    await stop(srv.child);
+  }
+}
+
 function printTable(rows, installDir, serverBin, loadBefore, began) {
   const machine = describeMachine();
   const calls = process.env.BENCH_CALLS ? ` (${process.env.BENCH_CALLS} calls)` : '';
@@ -149,6 +171,11 @@ async function main() {
     if (!ccDir) throw new Error('--only callcenter needs --cc-install');
     await callCenterFigures(serverBin, ccBin, ccDir, add);
     printTable(rows, ccDir, serverBin, loadBefore, began);
+    return;
+  }
+  if (only === 'maintenance') {
+    await maintenanceFigures(serverBin, installDir, add);
+    printTable(rows, installDir, serverBin, loadBefore, began);
     return;
   }
   if (only === 'dashboard') {
@@ -234,6 +261,7 @@ async function main() {
   }
 
   await dashboardFigures(serverBin, dashboardBin, installDir, add);
+  await maintenanceFigures(serverBin, installDir, add);
 
   if (ccDir) await callCenterFigures(serverBin, ccBin, ccDir, add);
   printTable(rows, installDir, serverBin, loadBefore, began);

@@ -16,7 +16,7 @@ function request(url, options = {}) {
   });
 }
 
-function requestOnce(url, { method = 'GET', headers = {}, body } = {}) {
+function requestOnce(url, { method = 'GET', headers = {}, body, via = agent } = {}) {
   return new Promise((resolve, reject) => {
     const payload = body === undefined ? undefined : Buffer.from(typeof body === 'string' ? body : JSON.stringify(body));
     const allHeaders = { ...headers };
@@ -24,7 +24,7 @@ function requestOnce(url, { method = 'GET', headers = {}, body } = {}) {
       allHeaders['Content-Type'] = allHeaders['Content-Type'] || 'application/json';
       allHeaders['Content-Length'] = payload.length;
     }
-    const req = http.request(url, { method, headers: allHeaders, agent }, (res) => {
+    const req = http.request(url, { method, headers: allHeaders, agent: via }, (res) => {
       const chunks = [];
       res.on('data', (chunk) => chunks.push(chunk));
       res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
@@ -54,4 +54,9 @@ async function timed(url, options) {
   return { ms: elapsed, res };
 }
 
-module.exports = { request, json, timed };
+// A connection of its own, for a request that runs while others are sent on the shared one.
+function ownConnection() {
+  return new http.Agent({ keepAlive: false, maxSockets: 1 });
+}
+
+module.exports = { request, json, timed, ownConnection };
