@@ -76,7 +76,7 @@ std::optional<ServedPage> answerPage(const AppContext& app, const std::vector<st
                  static_cast<long long>(scanned.dropped), scanned.firstError ? scanned.firstError->message.c_str() : "");
     }
     ServedPage served{0, scanned.messages.size()};
-    auto total = queryCCTotal(*app.db, tables, filters);
+    auto total = keptCCTotal(processCCTotals(), *app.db, tables, filters);
     if (total) {
         served.total = *total;
     } else {

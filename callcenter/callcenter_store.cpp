@@ -196,15 +196,32 @@ db::Statement buildCCCountStatement(const std::vector<std::string>& tables, cons
     return {"WITH Combined AS (" + unionOfTables(tables, where) + ") SELECT COUNT(*) FROM Combined", where.params};
 }
 
-db::Statement buildCCTotalStatement(const std::vector<std::string>& tables, const db::WhereClause& filters) {
+db::Statement buildCCTotalStatement(const std::vector<std::string>& tables, const db::WhereClause& filters,
+                                    std::optional<db::TotalSplit> split) {
+    db::Params params = filters.params;
+    std::string where = filters.text;
+    if (split) {
+        std::string boundary = db::addParam(params, split->boundary);
+        std::string side = split->side == db::TotalSplit::Side::After
+                               ? "StartDate > " + boundary
+                               : "(StartDate <= " + boundary + " OR StartDate IS NULL)";
+        where += (where.empty() ? "WHERE " : " AND ") + side;
+    }
     std::string counts;
     for (std::size_t i = 0; i < tables.size(); ++i) {
         if (i > 0) counts += " UNION ALL ";
         counts += "SELECT ISNULL(SUM(CASE WHEN " + std::string(kValidMessage) +
                   " THEN 1 ELSE 0 END), 0) AS TableRows FROM " + db::bracketName(tables[i]);
-        if (!filters.text.empty()) counts += " " + filters.text;
+        if (!where.empty()) counts += " " + where;
     }
-    return {"SELECT SUM(TableRows) FROM (" + counts + ") AS c", filters.params};
+    return {"SELECT SUM(TableRows) FROM (" + counts + ") AS c", std::move(params)};
+}
+
+db::Statement buildCCShapeStatement(const std::string& table, std::int64_t boundary) {
+    std::string from = " FROM " + db::bracketName(table);
+    return {"SELECT (SELECT COUNT(*)" + from + ") AS AllRows, (SELECT COUNT(*)" + from +
+                " WHERE StartDate > @p1) AS RecentRows, (SELECT MAX(StartDate)" + from + ") AS Newest",
+            {db::Param(boundary)}};
 }
 
 db::Statement buildCCTableCountStatement(const std::string& table) {
@@ -225,12 +242,45 @@ Result<CCPage> queryCCPage(db::Execer& db, const std::vector<std::string>& table
 }
 
 Result<std::int64_t> queryCCTotal(db::Execer& db, const std::vector<std::string>& tables,
-                                  const db::WhereClause& filters) {
-    db::Statement statement = buildCCTotalStatement(tables, filters);
+                                  const db::WhereClause& filters, std::optional<db::TotalSplit> split) {
+    db::Statement statement = buildCCTotalStatement(tables, filters, split);
     auto row = db.queryRow(statement.sql, statement.params);
     if (!row) return row.error();
     if (row->values.empty()) return Error{"count: no value"};
     return db::toInt(row->values[0]);
+}
+
+Result<std::vector<db::TableShape>> queryCCShapes(db::Execer& db, const std::vector<std::string>& tables,
+                                                  std::int64_t boundary) {
+    std::vector<db::TableShape> shapes;
+    for (const auto& table : tables) {
+        db::Statement statement = buildCCShapeStatement(table, boundary);
+        auto row = db.queryRow(statement.sql, statement.params);
+        if (!row) return row.error();
+        db::TableShape shape;
+        shape.allRows = db::toInt(row->get("AllRows"));
+        shape.recentRows = db::toInt(row->get("RecentRows"));
+        if (!db::isNull(row->get("Newest"))) shape.newest = db::toInt(row->get("Newest"));
+        shapes.push_back(shape);
+    }
+    return shapes;
+}
+
+Result<std::int64_t> keptCCTotal(db::KeptTotals& kept, db::Execer& db, const std::vector<std::string>& tables,
+                                 const db::WhereClause& filters) {
+    db::SplitCounting counting{
+        [&](std::int64_t boundary) { return queryCCShapes(db, tables, boundary); },
+        [&](std::optional<db::TotalSplit> split) { return queryCCTotal(db, tables, filters, split); },
+        // StartDate is yyyyMMdd: the newest day alone is counted every time (a message of an
+        // earlier day written late changes that day's table shape, and the total is counted again).
+        [](std::int64_t newest) { return newest - 1; },
+    };
+    return kept.total(db::countKey(buildCCTotalStatement(tables, filters)), counting);
+}
+
+db::KeptTotals& processCCTotals() {
+    static db::KeptTotals totals;
+    return totals;
 }
 
 std::int64_t countCCMessages(db::Execer& db, const std::vector<std::string>& tables) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "callcenter/cc_search_request.h"
 #include "server/core/result.h"
 #include "server/db/database.h"
+#include "server/db/kept_totals.h"
 #include "server/db/statement.h"
 #include "server/db/table_name.h"
 #include "server/web/paging.h"
@@ -74,7 +76,12 @@ db::Statement buildCCCountStatement(const std::vector<std::string>& tables, cons
 // the filters (buildCCFilters; none for the listing) select. Counting the base conditions rather
 // than selecting by them reads the rows in stored order instead of through the status index,
 // which nearly every row passes. `tables` must not be empty.
-db::Statement buildCCTotalStatement(const std::vector<std::string>& tables, const db::WhereClause& filters);
+// With `split`, only the messages on one side of a StartDate boundary (those without a date on
+// the NotAfter side), the filters' parameters first.
+db::Statement buildCCTotalStatement(const std::vector<std::string>& tables, const db::WhereClause& filters,
+                                    std::optional<db::TotalSplit> split = std::nullopt);
+// One table's rows, those dated after `boundary` (@p1), and its newest StartDate.
+db::Statement buildCCShapeStatement(const std::string& table, std::int64_t boundary);
 // The valid, not deleted messages of one table, as the count route is defined (the route itself
 // counts each table with buildCCTotalStatement, which gives the same number).
 db::Statement buildCCTableCountStatement(const std::string& table);
@@ -90,7 +97,14 @@ Result<CCPage> queryCCPage(db::Execer& db, const std::vector<std::string>& table
                            const CCSort& sort, const web::Page& page);
 // Runs the total statement over the filters. A failure is the database's own error.
 Result<std::int64_t> queryCCTotal(db::Execer& db, const std::vector<std::string>& tables,
-                                  const db::WhereClause& filters);
+                                  const db::WhereClause& filters, std::optional<db::TotalSplit> split = std::nullopt);
+// The same number as queryCCTotal, the part of it up to a day before the newest message kept in
+// `kept` (see server/db/kept_totals.h): a page of a search already counted costs the newest
+// day's count, not the whole tables'.
+Result<std::int64_t> keptCCTotal(db::KeptTotals& kept, db::Execer& db, const std::vector<std::string>& tables,
+                                 const db::WhereClause& filters);
+// The kept totals the server's call-center routes share.
+db::KeptTotals& processCCTotals();
 // The sum of every table's valid, not deleted messages; a table whose count fails adds nothing.
 std::int64_t countCCMessages(db::Execer& db, const std::vector<std::string>& tables);
 

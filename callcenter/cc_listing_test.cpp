@@ -2,6 +2,7 @@
 // order, which messages are listed and counted, has_more at the page's edge, and paging through
 // every sort key over two tables without a message repeated or lost.
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -252,6 +253,51 @@ TEST(Search, TextBoundsCompareWithTheNumberColumnsAndTheBoxLimitsToNotAnswered) 
     EXPECT_EQ(search(times), (std::vector<std::string>{"08:30", "09:15:59", "last day"}));
     times.notAnswered = true;
     EXPECT_EQ(search(times), (std::vector<std::string>{"08:30", "last day"}));
+}
+
+// The kept total against a fresh count as messages arrive: on the newest day, late into an older
+// day, without a date, and after an administrator's change forgotten explicitly.
+TEST(KeptTotal, EqualsAFreshCountAsMessagesArriveOnEitherSideOfTheBoundary) {
+    TestDatabase t;
+    ASSERT_TRUE(t.addCallCenterTable("CallCenterMessage_2").ok());
+    std::int64_t id = 0;
+    store(t, {.messageId = ++id, .startDate = 20240318, .comment = "kept"});
+    store(t, {.table = "CallCenterMessage_2", .messageId = ++id, .startDate = 20240319, .comment = "kept"});
+    store(t, {.messageId = ++id, .startDate = 20240320, .comment = "kept"});
+    auto tables = tablesOf(t);
+    CCSearchRequest searched;
+    searched.minDuration = "20";
+    db::KeptTotals kept;
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"first count", [] {}},
+        {"again, nothing changed", [] {}},
+        {"a message of the newest day", [&] { store(t, {.messageId = ++id, .startDate = 20240320, .comment = "kept"}); }},
+        {"a message of a new day", [&] { store(t, {.table = "CallCenterMessage_2", .messageId = ++id, .startDate = 20240321, .comment = "kept"}); }},
+        {"a message written late into an older day", [&] { store(t, {.messageId = ++id, .startDate = 20240301, .comment = "kept"}); }},
+        {"a message without a date", [&] { store(t, {.messageId = ++id, .startDate = 0, .comment = "kept"}); ASSERT_TRUE(t.db().exec("UPDATE CallCenterMessage_1 SET StartDate = NULL WHERE StartDate = 0").ok()); }},
+        {"a message too short for the search", [&] { store(t, {.messageId = ++id, .startDate = 20240321, .duration = 5, .comment = "kept"}); }},
+        {"an older message marked deleted, then the kept totals forgotten",
+         [&] {
+             ASSERT_TRUE(t.db().exec("UPDATE CallCenterMessage_1 SET IsDeleted = 1 WHERE StartDate = 20240318").ok());
+             db::forgetEveryKeptTotal();
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        for (const auto& filters : {db::WhereClause{}, buildCCFilters(searched)}) {
+            auto fresh = queryCCTotal(t.db(), tables, filters);
+            auto total = keptCCTotal(kept, t.db(), tables, filters);
+            ASSERT_TRUE(fresh.ok() && total.ok());
+            EXPECT_EQ(*total, *fresh);
+        }
+    }
+    EXPECT_EQ(*keptCCTotal(kept, t.db(), tables, {}), 7);
 }
 
 }  // namespace

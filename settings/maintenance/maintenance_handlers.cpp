@@ -15,6 +15,7 @@
 #include "recordings/settings_cache.h"
 #include "server/core/log.h"
 #include "server/core/strings.h"
+#include "server/db/kept_totals.h"
 #include "server/db/value_helpers.h"
 #include "server/web/int_query.h"
 #include "server/web/json_body.h"
@@ -175,6 +176,8 @@ void dbadminReprocessHandler(const AppContext& app, web::Request& req, web::Resp
                  tableName.c_str(), affected.error().message.c_str());
         return refuseAction(res, 500, affected.error().message);
     }
+    // A reset may change which older messages are valid: totals kept of them no longer hold.
+    db::forgetEveryKeptTotal();
     logWrite(LogLevel::Info, "DBADMIN | user=%s | action=%s | table=%s | affected=%lld", auth::sessionNick(req).c_str(),
              request->action.c_str(), tableName.c_str(), static_cast<long long>(*affected));
     std::string message = std::string(action->label) + " — " + countText(*affected);

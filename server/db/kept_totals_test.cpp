@@ -1,0 +1,134 @@
+// The kept totals with a scripted table: which counts run on each search, and when a kept part
+// stops being trusted (a changed table, its lifetime, an administrator's change).
+#include "server/db/kept_totals.h"
+
+#include <gtest/gtest.h>
+
+namespace vakor::db {
+namespace {
+
+// One table whose rows carry a stored start (nullopt: none) and whether they match the search.
+struct ScriptedTable {
+    struct Row {
+        std::optional<std::int64_t> start;
+        bool matches = true;
+    };
+    std::vector<Row> rows;
+    std::vector<std::string> counted;  // "all", "up to B", "after B", in the order asked
+
+    SplitCounting counting() {
+        return {
+            [this](std::int64_t boundary) -> Result<std::vector<TableShape>> {
+                TableShape shape;
+                for (const auto& row : rows) {
+                    ++shape.allRows;
+                    if (row.start && *row.start > boundary) ++shape.recentRows;
+                    if (row.start) shape.newest = std::max(shape.newest.value_or(*row.start), *row.start);
+                }
+                return std::vector<TableShape>{shape};
+            },
+            [this](std::optional<TotalSplit> split) -> Result<std::int64_t> {
+                std::int64_t n = 0;
+                for (const auto& row : rows) {
+                    bool after = row.start && split && *row.start > split->boundary;
+                    bool taken = !split || (split->side == TotalSplit::Side::After ? after : !after);
+                    if (taken && row.matches) ++n;
+                }
+                counted.push_back(!split ? "all"
+                                  : split->side == TotalSplit::Side::After ? "after " + std::to_string(split->boundary)
+                                                                           : "up to " + std::to_string(split->boundary));
+                return n;
+            },
+            [](std::int64_t newest) { return newest - 1; },
+        };
+    }
+};
+
+// A kept-totals cache on a clock of its own, over the scripted table.
+struct Scenario {
+    std::chrono::steady_clock::time_point now{};
+    KeptTotals kept{[this] { return now; }};
+    ScriptedTable table{{{10, true}, {11, false}, {12, true}, {std::nullopt, true}, {13, true}}, {}};
+
+    std::int64_t total() {
+        auto n = kept.total("search", table.counting());
+        EXPECT_TRUE(n.ok());
+        return n.ok() ? *n : -1;
+    }
+};
+
+TEST(KeptTotals, KeepsThePartUpToADayBeforeTheNewestAndCountsTheRestEveryTime) {
+    Scenario t;
+    EXPECT_EQ(t.total(), 4);  // the row without a start is counted on the kept side
+    EXPECT_EQ(t.table.counted, (std::vector<std::string>{"up to 12", "after 12"}));
+
+    t.table.rows.push_back({13, true});  // a new row of the newest day
+    t.table.rows.push_back({14, false});
+    EXPECT_EQ(t.total(), 5);
+    EXPECT_EQ(t.table.counted.back(), "after 12");
+    EXPECT_EQ(t.table.counted.size(), 3u);
+}
+
+TEST(KeptTotals, CountsAfreshWhenTheKeptPartChangedItsLifetimeEndedOrItWasForgotten) {
+    struct Case {
+        const char* name;
+        std::function<void(Scenario&)> change;
+        std::int64_t expected;
+    };
+    const Case cases[] = {
+        {"a row written late into an older day", [](Scenario& t) { t.table.rows.push_back({10, true}); }, 5},
+        {"a row of an older day removed", [](Scenario& t) { t.table.rows.erase(t.table.rows.begin()); }, 3},
+        {"the lifetime ended, an older row edited meanwhile",
+         [](Scenario& t) {
+             t.table.rows[1].matches = true;
+             t.now += kKeptTotalLifetime;
+         },
+         5},
+        {"every kept total forgotten after an edit",
+         [](Scenario& t) {
+             t.table.rows[0].matches = false;
+             forgetEveryKeptTotal();
+         },
+         3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scenario t;
+        ASSERT_EQ(t.total(), 4);
+        c.change(t);
+        t.table.counted.clear();
+        EXPECT_EQ(t.total(), c.expected);
+        EXPECT_EQ(t.table.counted, (std::vector<std::string>{"up to 12", "after 12"}));
+    }
+}
+
+TEST(KeptTotals, AnEditWithinTheLifetimeShowsOnlyAfterIt) {
+    Scenario t;
+    ASSERT_EQ(t.total(), 4);
+    t.table.rows[1].matches = true;  // an older row edited: the table's shape is the same
+    EXPECT_EQ(t.total(), 4);
+    t.now += kKeptTotalLifetime - std::chrono::seconds(1);
+    EXPECT_EQ(t.total(), 4);
+    t.now += std::chrono::seconds(1);
+    EXPECT_EQ(t.total(), 5);
+}
+
+TEST(KeptTotals, WithoutAnyStoredStartEverythingIsCountedEveryTime) {
+    Scenario t;
+    t.table.rows = {{std::nullopt, true}, {std::nullopt, false}};
+    EXPECT_EQ(t.total(), 1);
+    EXPECT_EQ(t.total(), 1);
+    EXPECT_EQ(t.table.counted, (std::vector<std::string>{"all", "all"}));
+}
+
+TEST(CountKey, TellsSearchesApartByTextAndValues) {
+    Statement a{"SELECT COUNT(*) FROM T WHERE A = @p1", {Param(std::int64_t{1})}};
+    Statement b{"SELECT COUNT(*) FROM T WHERE A = @p1", {Param(std::string("1"))}};
+    Statement c{"SELECT COUNT(*) FROM T WHERE A = @p1", {Param(std::int64_t{2})}};
+    EXPECT_NE(countKey(a), countKey(b));
+    EXPECT_NE(countKey(a), countKey(c));
+    EXPECT_EQ(countKey(a), countKey(Statement{a.sql, a.params}));
+}
+
+}  // namespace
+}  // namespace vakor::db
