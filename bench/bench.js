@@ -95,10 +95,11 @@ async function dashboardFigures(serverBin, dashboardBin, installDir, add) {
   try {
     const cookie = await login(dash.url);
     for (const item of dashboardCases(LAST_DAY)) {
-      const r = await measureDashboard({ url: dash.url, cookie, benchBin: dashboardBin,
+      const r = await measureDashboard({ url: dash.url, cookie, serverPid: dash.child.pid, benchBin: dashboardBin,
         dbFile: path.join(installDir, 'vakor-demo.db'), item, budgetMs: SEARCH_BUDGET_MS, log });
       const figures = r.calls !== undefined ? `${r.calls} calls` : `${r.alerts} alerts`;
-      const note = `${figures}, ${r.same ? 'same answer' : 'DIFFERENT answer'}; first request ${s.ms(r.firstMs)}`;
+      const note = `${figures}, ${r.same ? 'same answer' : 'DIFFERENT answer'}; first request ${s.ms(r.firstMs)}; ` +
+        `processor time ${s.ms(r.serverCpu)} an answer`;
       add(item.name, s.latency(r.server), s.latency(r.reference), 'its statements on SQLite, each call once',
         s.ratio(r.server.median, r.reference.median), note);
     }

@@ -255,6 +255,27 @@ TEST_F(DashboardStatistics, AnOlderDayIsCheckedAgainstItsTablesAtMostOnceAMinute
     EXPECT_EQ(total(), 4);
 }
 
+TEST_F(DashboardStatistics, TheNewestDayIsReusedForSecondsWhileItsTablesHoldTheSameRows) {
+    auto now = std::chrono::steady_clock::time_point{};
+    FigureKeeper keeper(kRecheckInterval, [&] { return now; });
+    calls::ChannelNameCache names;
+    auto answer = [&] {
+        StatisticsRequest request{{2024, 3, 1}, {2024, 3, 31}, "2024-03-01", "2024-03-31", {2024, 3, 31}};
+        return computeStatistics(t.db(), request, keeper, names).body;
+    };
+    addAt(20240331100000, 1);
+    EXPECT_EQ(answer()["summary"]["total_calls"], 1);
+    addAt(20240331110000, 2);  // a call added to the newest day counts at once
+    EXPECT_EQ(answer()["summary"]["total_calls"], 2);
+    run("UPDATE OfflineCallInfo SET Duration = 600 WHERE GregorianStartSaveDateTime = 20240331110000;");
+    now += kFreshLifetime - std::chrono::seconds(1);
+    Json before = answer();
+    now += std::chrono::seconds(1);  // a call edited in place shows once the lifetime is over
+    Json after = answer();
+    EXPECT_EQ(before["summary"]["total_duration_sec"], 2 * *TestCall{}.duration);
+    EXPECT_EQ(after["summary"]["total_duration_sec"], 600 + *TestCall{}.duration);
+}
+
 // A stored start whose time digits pass 235959 (hour 24) lies beyond its day's range condition
 // but within a range that goes on to the next day, where it has no hour bucket.
 TEST_F(DashboardStatistics, DamagedStartTimesAreCountedWhereTheRangeConditionTakesThem) {

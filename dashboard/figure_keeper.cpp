@@ -76,10 +76,30 @@ Result<DayList> FigureKeeper::daysOf(db::Execer& db, const std::vector<std::stri
         days = std::move(*kept);
     }
     if (!freshSpan.empty()) {
-        auto figures = readDayFigures(db, tables, freshSpan);
+        auto figures = freshDays(db, tables, freshSpan);
         if (!figures) return figures.error();
-        for (auto& day : shared(std::move(*figures))) days.push_back(std::move(day));
+        for (auto& day : *figures) days.push_back(std::move(day));
     }
+    return days;
+}
+
+Result<DayList> FigureKeeper::freshDays(db::Execer& db, const std::vector<std::string>& tables, DaySpan span) {
+    // Rows first: a call added between the two reads then differs at the next request.
+    auto readAt = clock_();
+    auto rows = countTableRows(db, tables, span);
+    if (!rows) return rows.error();
+    {
+        std::lock_guard lock(mutex_);
+        if (fresh_ && fresh_->tables == tables && fresh_->span == span &&
+            fresh_->rows == *rows && readAt - fresh_->readAt < kFreshLifetime) {
+            return fresh_->days;
+        }
+    }
+    auto figures = readDayFigures(db, tables, span);
+    if (!figures) return figures.error();
+    DayList days = shared(std::move(*figures));
+    std::lock_guard lock(mutex_);
+    fresh_ = Fresh{tables, span, std::move(*rows), readAt, days};
     return days;
 }
 
@@ -90,6 +110,7 @@ void FigureKeeper::clear() {
     checked_.clear();
     figures_.clear();
     rowCounts_.clear();
+    fresh_.reset();
 }
 
 Result<DayList> FigureKeeper::keptDays(db::Execer& db, const std::vector<std::string>& tables, DaySpan span) {

@@ -2,8 +2,10 @@
 // each once, takes seconds at recorder scale, and calls are recorded on the newest day, so older
 // days' figures are kept in memory:
 //
-// - The newest day is read afresh on every request: the earlier of today and the newest stored
-//   start's day, and any later day.
+// - The newest day is read afresh: the earlier of today and the newest stored start's day, and
+//   any later day. Its figures serve the requests of the next few seconds while each table still
+//   holds the same number of rows on those days (counted on every request), so a call added
+//   shows at once and one edited in place within seconds.
 // - Older days are read once, a month at a time, and kept with each table's number of rows on
 //   each day. Those numbers are counted again (through the start-time index) for the kept days a
 //   request asks for, at most once a minute; where they differ, the days are found by halving and
@@ -23,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +42,9 @@ using DayList = std::vector<std::pair<std::int64_t, std::shared_ptr<const DayFig
 
 // Kept days are checked against the tables at most this often.
 inline constexpr std::chrono::seconds kRecheckInterval{60};
+// The newest days' figures, read afresh, serve the requests of the next seconds while the
+// tables hold the same number of rows on those days (counted on every request).
+inline constexpr std::chrono::seconds kFreshLifetime{10};
 
 // The first day read afresh: the earlier of today and the newest stored start's day (eight digits
 // yyyyMMdd).
@@ -60,6 +66,7 @@ public:
 
 private:
     Result<DayList> keptDays(db::Execer& db, const std::vector<std::string>& tables, DaySpan span);
+    Result<DayList> freshDays(db::Execer& db, const std::vector<std::string>& tables, DaySpan span);
     Status readAndKeep(db::Execer& db, const std::vector<std::string>& tables, DaySpan span);
     Status verify(db::Execer& db, const std::vector<std::string>& tables, const std::vector<DaySpan>& chunks,
                   SpanTimes::Time time);
@@ -74,6 +81,16 @@ private:
     SpanTimes checked_;                // when the days' row counts last matched the tables
     std::map<std::int64_t, std::shared_ptr<const DayFigures>> figures_;
     std::map<std::int64_t, std::vector<std::int64_t>> rowCounts_;  // each table's rows, by day
+
+    // The newest days' figures last read, with what they were read from.
+    struct Fresh {
+        std::vector<std::string> tables;
+        DaySpan span;
+        std::vector<std::int64_t> rows;  // each table's rows in the span
+        SpanTimes::Time readAt;
+        DayList days;
+    };
+    std::optional<Fresh> fresh_;
 };
 
 // The keeper the server's dashboard routes share.

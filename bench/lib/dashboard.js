@@ -12,6 +12,7 @@
 const childProcess = require('node:child_process');
 const { timed } = require('./http');
 const { summary } = require('./stats');
+const { cpuMs } = require('./processes');
 
 const MIN_RUNS = 3;
 const MAX_RUNS = 20;
@@ -50,15 +51,19 @@ async function serverRun(url, cookie, item) {
   return { ms, answer: JSON.parse(res.body.toString()) };
 }
 
-async function measureDashboard({ url, cookie, benchBin, dbFile, item, budgetMs, log }) {
+async function measureDashboard({ url, cookie, serverPid, benchBin, dbFile, item, budgetMs, log }) {
   log(`${item.name}: server`);
   const first = await serverRun(url, cookie, item);
   const serverMs = [];
   let last = first;
+  // The server's processor time per answer: on a shared machine the answer times also hold the
+  // waits for a processor, this does not.
+  const cpuBefore = cpuMs(serverPid);
   for (let i = Math.max(MIN_RUNS, runsFor(first.ms, budgetMs)); i > 0; i--) {
     last = await serverRun(url, cookie, item);
     serverMs.push(last.ms);
   }
+  const serverCpu = (cpuMs(serverPid) - cpuBefore) / serverMs.length;
 
   log(`${item.name}: reference statements`);
   const firstRef = reference(benchBin, dbFile, item, 1);
@@ -68,6 +73,7 @@ async function measureDashboard({ url, cookie, benchBin, dbFile, item, budgetMs,
   return {
     firstMs: first.ms,
     server: summary(serverMs),
+    serverCpu,
     reference: summary(refMs),
     same: JSON.stringify(last.answer) === JSON.stringify(firstRef.answer),
     calls: last.answer.summary ? last.answer.summary.total_calls : undefined,
