@@ -3,10 +3,12 @@
 #include <cstdio>
 
 #include "auth/accounts.h"
+#include "callcenter/cc_statement_forms.h"
 #include "calls/statement_forms.h"
 #include "recordings/file_resolution.h"
 #include "server/core/log.h"
 #include "server/recorder_settings/setting_primitives.h"
+#include "settings/maintenance/maintenance_statement_forms.h"
 
 namespace vakor {
 
@@ -14,8 +16,10 @@ db::StatementCatalogue statementCatalogue() {
     db::StatementCatalogue catalogue;
     catalogue.add("auth", auth::statementForms);
     catalogue.add("calls", calls::statementForms);
+    catalogue.add("callcenter", callcenter::statementForms);
     catalogue.add("recordings", recordings::statementForms);
     catalogue.add("settings", [](db::Execer&) { return Result(recorder_settings::settingStatementForms()); });
+    catalogue.add("maintenance", maintenance::statementForms);
     return catalogue;
 }
 

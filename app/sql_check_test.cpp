@@ -30,7 +30,11 @@ TEST(StatementCheck, EveryFormCompilesOnTheDevelopmentSchema) {
     EXPECT_EQ(check.checked, static_cast<int>(seen.size()));
     for (const char* expected : {"auth | user by name", "calls | search page", "calls | search count",
                                  "calls | latest calls in OfflineCallInfo_1403", "calls | mark played in OfflineCallInfo",
-                                 "recordings | call file in OfflineCallInfo_1403", "settings | update setting intValue"}) {
+                                 "recordings | call file in OfflineCallInfo_1403", "settings | update setting intValue",
+                                 "callcenter | search page by duration", "callcenter | search total after a day",
+                                 "callcenter | shape of CallCenterMessage_1", "maintenance | reset ccdecoder",
+                                 "maintenance | reset co_reset", "maintenance | browse page of OfflinePath filtered",
+                                 "maintenance | rewrite storage paths"}) {
         EXPECT_NE(std::find(seen.begin(), seen.end(), expected), seen.end()) << expected;
     }
 }

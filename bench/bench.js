@@ -38,8 +38,8 @@ const ONE_DAY = process.env.BENCH_ONE_DAY || '2025-06-15';
 // The data's last day: the dashboard's server runs with its clock there.
 const LAST_DAY = process.env.BENCH_TODAY || '2025-06-30';
 const LAST_DAY_CLOCK = `${LAST_DAY} 12:00:00`;
-// The yearly call table the maintenance figure resets (about 3.4 million calls at 10 million).
-const RESET_TABLE = process.env.BENCH_RESET_TABLE || 'OfflineCallInfo_1403';
+// The yearly call table the maintenance figure resets (3.2 million of the 10 million calls).
+const RESET_TABLE = process.env.BENCH_RESET_TABLE || 'OfflineCallInfo_1402';
 
 function argValue(name) {
   const at = process.argv.indexOf(name);

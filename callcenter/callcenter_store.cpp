@@ -131,10 +131,7 @@ void addFilters(db::WhereBuilder& where, const CCSearchRequest& r) {
 }  // namespace
 
 Result<std::vector<std::string>> discoverCallCenterTables(db::Execer& db) {
-    auto rows = db.query(
-        "SELECT TABLE_NAME, LEN(TABLE_NAME) AS nlen FROM INFORMATION_SCHEMA.TABLES "
-        "WHERE TABLE_TYPE = 'BASE TABLE' AND TABLE_NAME LIKE '%CallCenterMessage[_]%' "
-        "ORDER BY nlen DESC, TABLE_NAME");
+    auto rows = db.query(kDiscoverCCTablesSql);
     if (!rows) return rows.error();
     std::vector<std::string> names;
     names.reserve(rows->rows.size());

@@ -31,6 +31,10 @@ inline constexpr web::PageRules kCCPages{50, 500};
 // Every base table whose name holds "CallCenterMessage_" anywhere, longest names first and names
 // of one length in ascending order; not filtered by kCCTableRe. Empty when there is none.
 // Asks the database every time.
+inline constexpr const char* kDiscoverCCTablesSql =
+    "SELECT TABLE_NAME, LEN(TABLE_NAME) AS nlen FROM INFORMATION_SCHEMA.TABLES "
+    "WHERE TABLE_TYPE = 'BASE TABLE' AND TABLE_NAME LIKE '%CallCenterMessage[_]%' "
+    "ORDER BY nlen DESC, TABLE_NAME";
 Result<std::vector<std::string>> discoverCallCenterTables(db::Execer& db);
 
 // The tables a request reads: the one it names (which must match kCCTableRe, and is not looked up

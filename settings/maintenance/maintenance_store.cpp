@@ -41,7 +41,6 @@ constexpr std::string_view kChannelTable = "OfflineChannel";
 constexpr const char* kCallFilterColumns[] = {"CallNumbers", "CallerID", "PhoneBookName"};
 constexpr const char* kCallCenterFilterColumns[] = {"RawMessage", "CallNumber", "CallerID", "PhoneBookname"};
 
-constexpr const char* kClearCacheSql = "DELETE FROM [dbo].[VF_VFCache]";
 
 template <std::size_t N>
 std::string anyColumnLike(const char* const (&columns)[N], const std::string& marker) {

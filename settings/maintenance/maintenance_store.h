@@ -71,6 +71,7 @@ Result<BrowsedPage> browseTable(db::Execer& db, const db::TableName& table, std:
                                 std::int64_t offset, std::int64_t perPage);
 
 // Empties VF_VFCache; gives the rows removed.
+inline constexpr const char* kClearCacheSql = "DELETE FROM [dbo].[VF_VFCache]";
 Result<std::int64_t> clearFrameworkCache(db::Execer& db);
 
 // `text` as a LIKE pattern that matches it anywhere, with %, _, [ and the escape character itself
