@@ -325,6 +325,10 @@ test('screenshots in both themes at every width', async () => {
       const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
       assert.ok(overflow <= 0, `${theme} ${width}: ${overflow} px wider than the window`);
       await screenshot(page, `ivr-${theme}-${width}`);
+      // The channel whose IVR is on, with the table scrolled to its buttons.
+      await row(page, demoChannels().active).scrollIntoViewIfNeeded();
+      await page.locator('.ivr-table-wrapper').evaluate((wrapper) => { wrapper.scrollLeft = -wrapper.scrollWidth; });
+      await screenshot(page, `ivr-${theme}-${width}-active-row`);
       await context.close();
     }
   }
