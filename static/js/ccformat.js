@@ -143,8 +143,8 @@
       var row = ui.el('tr', 'pattern-row');
       row.setAttribute('data-pattern', text(p.id));
       cell(row, labels[0], toFarsiNum(index + 1), '', 'row-num');
-      cell(row, labels[1], p.pattern_name);
-      cell(row, labels[2], p.pattern_key, 'ltr mono');
+      cell(row, labels[1], p.pattern_name, '', 'cc-name');
+      listCell(row, labels[2], p.pattern_key, 'cc-wrap');
       listCell(row, labels[3], p.pattern_format, 'cc-wrap cc-format');
       listCell(row, labels[4], p.filter, 'cc-wrap');
       cell(row, labels[5], p.transfer, 'ltr mono');

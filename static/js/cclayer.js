@@ -174,7 +174,7 @@
       cell(row, labels[4], ui.el('span', 'badge ' + (active ? 'badge-on' : 'badge-off'), active ? TEXT.on : TEXT.off));
       var summaryBox = ui.el('span', 'cc-summary');
       summaryBox.appendChild(summary(layer));
-      cell(row, labels[5], summaryBox);
+      cell(row, labels[5], summaryBox, 'cc-summary-cell');
       cell(row, labels[6], toFarsiNum(layer.format_count || 0));
       var actions = ui.el('div', 'cc-buttons');
       cell(row, labels[7], actions);
