@@ -1,7 +1,5 @@
 #include "settings/ccformat/ccformat_store.h"
 
-#include <functional>
-
 #include "server/core/log.h"
 #include "server/core/strings.h"
 #include "server/db/column_scan.h"
@@ -23,20 +21,6 @@ constexpr const char* kReplaceSql =
     "UPDATE CallCenterFormat SET chPatternName = @p2, chPatternKey = @p3, chPatternFormat = @p4, chFilter = @p5, "
     "chTransfer = @p6, chInternal = @p7, chIsNotAnswer = @p8, chRowSpliter = @p9, iDirection = @p10 WHERE VF_Id = @p1";
 constexpr const char* kDeleteSql = "DELETE FROM CallCenterFormat WHERE VF_Id = @p1";
-
-// NULL reads "", texts as stored; `trimmed` for every text but the row separator.
-std::function<Status(const db::Value&)> textOf(std::string& into, bool trimmed = true) {
-    return [&into, trimmed](const db::Value& value) -> Status {
-        if (db::isNull(value)) {
-            into.clear();
-            return {};
-        }
-        auto text = db::scanText(value);
-        if (!text) return text.error();
-        into = trimmed ? trimCopy(*text) : *text;
-        return {};
-    };
-}
 
 // Stored as sent; left out or empty is NULL.
 db::Param storedText(const std::optional<std::string>& text) {
@@ -63,18 +47,16 @@ Result<std::vector<CCFormat>> listCCFormats(db::Execer& db, std::string_view lay
         CCFormat f;
         f.layerId = std::string(layer);
         db::RowScanner scanner;
-        scanner.custom("VF_Id", [&f](const db::Value& value) -> Status {
-                   f.id = db::guidFromValue(value);
-                   return {};
-               })
-            .custom("chPatternName", textOf(f.patternName))
-            .custom("chPatternKey", textOf(f.patternKey))
-            .custom("chPatternFormat", textOf(f.patternFormat))
-            .custom("chFilter", textOf(f.filter))
-            .custom("chTransfer", textOf(f.transfer))
-            .custom("chInternal", textOf(f.internal))
-            .custom("chIsNotAnswer", textOf(f.isNotAnswer))
-            .custom("chRowSpliter", textOf(f.rowSpliter, false))
+        // Every text but the row separator is trimmed: a blank separator is a real one.
+        scanner.custom("VF_Id", db::guidText(f.id))
+            .custom("chPatternName", db::textOrEmpty(f.patternName))
+            .custom("chPatternKey", db::textOrEmpty(f.patternKey))
+            .custom("chPatternFormat", db::textOrEmpty(f.patternFormat))
+            .custom("chFilter", db::textOrEmpty(f.filter))
+            .custom("chTransfer", db::textOrEmpty(f.transfer))
+            .custom("chInternal", db::textOrEmpty(f.internal))
+            .custom("chIsNotAnswer", db::textOrEmpty(f.isNotAnswer))
+            .custom("chRowSpliter", db::textOrEmpty(f.rowSpliter, false))
             .custom("iDirection", [&f](const db::Value& value) -> Status {
                 auto direction = db::NullInt64::scan(value);
                 if (!direction) return direction.error();

@@ -1,7 +1,6 @@
 #include "settings/cclayer/cclayer_store.h"
 
 #include <array>
-#include <functional>
 #include <map>
 #include <utility>
 
@@ -88,26 +87,6 @@ std::vector<DefaultPattern> defaultPatterns() {
     };
 }
 
-std::function<Status(const db::Value&)> trimmedText(std::string& into) {
-    return [&into](const db::Value& value) -> Status {
-        if (db::isNull(value)) {
-            into.clear();
-            return {};
-        }
-        auto text = db::scanText(value);
-        if (!text) return text.error();
-        into = trimCopy(*text);
-        return {};
-    };
-}
-
-std::function<Status(const db::Value&)> guidText(std::string& into) {
-    return [&into](const db::Value& value) -> Status {
-        into = db::guidFromValue(value);
-        return {};
-    };
-}
-
 // One stored parameter: its integer (NULL reads 0) and its text, trimmed.
 struct StoredParam {
     std::int64_t number = 0;
@@ -131,10 +110,10 @@ Result<ParamMap> readAllParams(db::Execer& db) {
         std::string key, record, text;
         db::Value number;
         db::RowScanner scanner;
-        scanner.custom("VFPointer", guidText(key))
-            .custom("RecordIdPointer", guidText(record))
+        scanner.custom("VFPointer", db::guidText(key))
+            .custom("RecordIdPointer", db::guidText(record))
             .value("intValue", number)
-            .custom("strValue", trimmedText(text));
+            .custom("strValue", db::textOrEmpty(text));
         if (!scanner.scan(*rows, i) || record.empty()) continue;
         params[{asciiLower(key), asciiLower(record)}] = StoredParam{db::toInt(number), std::move(text)};
     }
@@ -272,10 +251,10 @@ Result<std::vector<CCLayer>> listCCLayers(db::Execer& db) {
     for (std::size_t i = 0; i < rows->rows.size(); ++i) {
         CCLayer layer;
         db::RowScanner scanner;
-        scanner.custom("VF_Id", guidText(layer.id))
-            .custom("PortType", trimmedText(layer.portType))
-            .custom("Port", trimmedText(layer.port))
-            .custom("ComputerName", trimmedText(layer.computerName));
+        scanner.custom("VF_Id", db::guidText(layer.id))
+            .custom("PortType", db::textOrEmpty(layer.portType))
+            .custom("Port", db::textOrEmpty(layer.port))
+            .custom("ComputerName", db::textOrEmpty(layer.computerName));
         if (Status scanned = scanner.scan(*rows, i); !scanned) {
             logWrite(LogLevel::Warn, "CCLAYER_LIST | scan: %s", scanned.error().message.c_str());
             continue;
