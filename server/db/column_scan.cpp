@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "server/core/integers.h"
+#include "server/core/strings.h"
 #include "server/db/value_helpers.h"
 
 namespace vakor::db {
@@ -106,6 +107,26 @@ Status RowScanner::scan(const Rows& rows, std::size_t index) const {
         }
     }
     return {};
+}
+
+std::function<Status(const Value&)> textOrEmpty(std::string& into, bool trimmed) {
+    return [&into, trimmed](const Value& value) -> Status {
+        if (isNull(value)) {
+            into.clear();
+            return {};
+        }
+        auto text = scanText(value);
+        if (!text) return text.error();
+        into = trimmed ? trimCopy(*text) : std::move(*text);
+        return {};
+    };
+}
+
+std::function<Status(const Value&)> guidText(std::string& into) {
+    return [&into](const Value& value) -> Status {
+        into = guidFromValue(value);
+        return {};
+    };
 }
 
 }  // namespace vakor::db

@@ -48,4 +48,10 @@ private:
     std::vector<Binding> bindings_;
 };
 
+// Readers for RowScanner::custom that the configuration listings share. A text column whose
+// NULL shows as "": read as text, trimmed unless `trimmed` is false.
+std::function<Status(const Value&)> textOrEmpty(std::string& into, bool trimmed = true);
+// A GUID column as lower-case 8-4-4-4-12 text (guidFromValue); NULL gives "".
+std::function<Status(const Value&)> guidText(std::string& into);
+
 }  // namespace vakor::db

@@ -49,27 +49,6 @@ constexpr std::string_view kCallServerColumn = "RecordServerID";
 
 std::int64_t flag(bool value) { return value ? 1 : 0; }
 
-// Texts read NULL as "" and are trimmed, so a server or channel missing one value still shows.
-std::function<Status(const db::Value&)> trimmedText(std::string& into) {
-    return [&into](const db::Value& value) -> Status {
-        if (db::isNull(value)) {
-            into.clear();
-            return {};
-        }
-        auto text = db::scanText(value);
-        if (!text) return text.error();
-        into = trimCopy(*text);
-        return {};
-    };
-}
-
-std::function<Status(const db::Value&)> guidText(std::string& into) {
-    return [&into](const db::Value& value) -> Status {
-        into = db::guidFromValue(value);
-        return {};
-    };
-}
-
 std::function<Status(const db::Value&)> nullInt(db::NullInt64& into) {
     return [&into](const db::Value& value) -> Status {
         auto scanned = db::NullInt64::scan(value);
@@ -145,16 +124,16 @@ Result<std::vector<RecorderServer>> listRecorderServers(db::Execer& db) {
     for (std::size_t i = 0; i < rows->rows.size(); ++i) {
         RecorderServer s;
         db::RowScanner scanner;
-        scanner.custom("VF_Id", guidText(s.id))
+        scanner.custom("VF_Id", db::guidText(s.id))
             .custom("ServerID", nullInt(s.serverId))
-            .custom("ServerName", trimmedText(s.serverName))
-            .custom("ServerIP", trimmedText(s.serverIp))
-            .custom("UserName", trimmedText(s.username))
+            .custom("ServerName", db::textOrEmpty(s.serverName))
+            .custom("ServerIP", db::textOrEmpty(s.serverIp))
+            .custom("UserName", db::textOrEmpty(s.username))
             .custom("Password", hasText(s.hasPassword))
             .custom("OfflineProcessShare", nullInt(s.offlineProcessShare))
             .flag("IsActive", s.isActive)
             .custom("iType", nullInt(s.itype))
-            .custom("THWPath", trimmedText(s.thwPath))
+            .custom("THWPath", db::textOrEmpty(s.thwPath))
             .flag("IsShadow", s.isShadow);
         if (Status scanned = scanner.scan(*rows, i); !scanned) {
             logWrite(LogLevel::Warn, "RECORDER_LIST | scan: %s", scanned.error().message.c_str());
@@ -172,10 +151,10 @@ Result<std::vector<RecorderServer>> listRecorderServers(db::Execer& db) {
         RecorderPath p;
         db::RowScanner scanner;
         db::NullInt64 type;
-        scanner.custom("VF_Id", guidText(p.id))
-            .custom("RecorderServerPointer", guidText(p.serverKey))
-            .custom("Path", trimmedText(p.path))
-            .custom("UserName", trimmedText(p.username))
+        scanner.custom("VF_Id", db::guidText(p.id))
+            .custom("RecorderServerPointer", db::guidText(p.serverKey))
+            .custom("Path", db::textOrEmpty(p.path))
+            .custom("UserName", db::textOrEmpty(p.username))
             .custom("Password", hasText(p.hasPassword))
             .custom("Type", nullInt(type))
             .flag("IsShadow", p.isShadow)
@@ -199,13 +178,13 @@ Result<std::vector<RecorderChannel>> listRecorderChannels(db::Execer& db) {
     for (std::size_t i = 0; i < rows->rows.size(); ++i) {
         RecorderChannel c;
         db::RowScanner scanner;
-        scanner.custom("VF_Id", guidText(c.id))
+        scanner.custom("VF_Id", db::guidText(c.id))
             .custom("ChannelID", nullInt(c.channelId))
             .custom("ChannelNum", nullInt(c.channelNum))
-            .custom("Name", trimmedText(c.name))
-            .custom("ServerName", trimmedText(c.serverName))
+            .custom("Name", db::textOrEmpty(c.name))
+            .custom("ServerName", db::textOrEmpty(c.serverName))
             .custom("CardID", nullInt(c.cardId))
-            .custom("CallCenterCo", trimmedText(c.callcenterCo))
+            .custom("CallCenterCo", db::textOrEmpty(c.callcenterCo))
             .flag("FaxDetection", c.faxDetection)
             .flag("MdcDetection", c.mdcDetection)
             .custom("OutputFileType", nullInt(c.outputFileType))
