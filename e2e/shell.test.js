@@ -412,7 +412,7 @@ test('applyLang writes the calls form labels, placeholders, buttons, options and
   assert.equal(result.dir, 'rtl');
   assert.deepEqual(result.labels, ['شماره تلفن', 'از تاریخ', 'تا تاریخ', 'از ساعت', 'تا ساعت', 'نوع تماس', 'سرور',
     'حداقل مدت (ثانیه)', 'حداکثر مدت (ثانیه)']);
-  assert.deepEqual(result.placeholders, ['مثال: ۰۹۱۲۱۴۱۷۱۰۰', 'مثال: ۱۲۰', 'مثال: ۳۰']);
+  assert.deepEqual(result.placeholders, ['مثال: ۰۹۱۲۱۴۱۷۱۰۰', 'مثال: ۳۰', 'مثال: ۱۲۰']);
   assert.deepEqual(result.buttons, ['جستجو', 'پاکسازی']);
   assert.deepEqual(result.options, [['', 'همه'], ['incoming', 'ورودی'], ['outgoing', 'خروجی'], ['missed', 'بیپاسخ'],
     ['incoming_missed', 'ورودی بیپاسخ'], ['outgoing_missed', 'خروجی بیپاسخ'], ['voice', 'گفتگو']]);
