@@ -85,7 +85,7 @@ test('Persian and Arabic digits typed into the phone and duration fields find wh
   await context.close();
 });
 
-test('the digit folding works on the other pages: call-center filters and the recorder dialog', async () => {
+test('the digit folding works on another page too: the call-center filters, with the caret kept', async () => {
   const { context, page } = await stack.signedInPage(ACCOUNTS.admin, { path: '/callcenter' });
   for (const id of ['#cc_phone', '#cc_min_duration', '#cc_max_duration', '#cc_ext']) {
     await page.locator(id).pressSequentially(`${persian('09')}${arabic('12')}`);
@@ -111,10 +111,22 @@ test('a session that ends on the calls page lands on the login page with the rea
   assert.equal(url.searchParams.get('next'), '/');
   assert.equal(await page.textContent('#loginNotice'), SESSION_ENDED);
   assert.equal(await page.isVisible('#loginNotice'), true);
+  await screenshot(page, 'login-session-ended');
   await Promise.all([page.waitForURL((u) => u.pathname === '/'), submitLogin(page, 'operator', 'operator')]);
   await waitForRows(page, PER_PAGE);
   // No "unauthorized" or network message was shown on the way out.
   assert.deepEqual(problems.filter((p) => !/401/.test(p)), []);
+  await context.close();
+});
+
+test('a session lost before pressing play leads to the login page, not to a file error', async () => {
+  const { context, page } = await stack.signedInPage(ACCOUNTS.operator, { path: null, fresh: true });
+  const checked = page.waitForResponse((res) => new URL(res.url()).pathname === '/api/audio/check');
+  await page.goto('/');
+  const available = (await (await checked).json()).available;
+  await context.clearCookies();
+  await Promise.all([page.waitForURL('**/login?**'), playableButton(page, available).click()]);
+  assert.equal(new URL(page.url()).searchParams.get('next'), '/');
   await context.close();
 });
 
@@ -297,6 +309,7 @@ test('keyboard alone: the date picker, the time picker, a search, the player and
   await page.keyboard.press('ArrowLeft');
   const next = await active();
   assert.ok(next.day, 'a day has the focus');
+  await screenshot(page, 'calls-picker-keyboard');
   assert.notEqual(next.label, start.label);
   await page.keyboard.press('ArrowRight');
   assert.equal((await active()).label, start.label);

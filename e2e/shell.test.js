@@ -340,7 +340,7 @@ test('toFarsiNum, translateCallType and t give the texts of the shared table', a
     missing: t('noSuchKey'),
     inherited: t('constructor'),
   }), { digits: FARSI_DIGIT_CASES, types: CALL_TYPE_CASES });
-  assert.equal(result.keys, 58);
+  assert.equal(result.keys, 63);
   assert.deepEqual(result.digits, FARSI_DIGIT_CASES.map(([, expected]) => expected));
   assert.deepEqual(result.types, CALL_TYPE_CASES.map(([, expected]) => expected));
   assert.equal(result.title, 'جستجوی تماس');

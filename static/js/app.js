@@ -889,6 +889,10 @@
     event.preventDefault();
     var name = downloadName;
     fetch(url, { credentials: 'same-origin' }).then(function (res) {
+      if (res.status === 401) {
+        ui.toLoginPage();
+        return undefined;
+      }
       if (!res.ok) throw new Error(String(res.status));
       var extension = extensionOf(res);
       return res.blob().then(function (blob) {
@@ -951,6 +955,9 @@
     setLoading(false);
     var code = audio.error ? audio.error.code : 0;
     showPlayerError(MEDIA_ERROR_TEXTS[code] || MEDIA_ERROR_OTHER);
+    // The audio element does not tell a lost session from a missing file; a small request does,
+    // and the shared request helper takes a lost session to the login page.
+    requestJSON('GET', '/api/servers').catch(function () {});
     setPlayable(currentPlayingCallId, currentPlayingTable, false);
     forgetLoadedCall();
   });

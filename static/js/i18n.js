@@ -279,6 +279,7 @@ var ui = (function () {
   }
 
   return {
-    requestJSON: requestJSON, el: el, showError: showError, hideError: hideError, asciiDigits: asciiDigits
+    requestJSON: requestJSON, el: el, showError: showError, hideError: hideError, asciiDigits: asciiDigits,
+    toLoginPage: toLoginPage
   };
 })();
