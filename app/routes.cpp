@@ -58,6 +58,13 @@ web::Router buildRouter(const AppContext& app) {
                     return true;
                 }},
                 false});
+    // Browsers and tools that ask for the icon at its customary place are sent to the one the pages name.
+    router.add({"GET", "/favicon.ico",
+                {[](web::Request&, web::Response& res) {
+                    res.redirect(301, "/static/favicon.svg");
+                    return true;
+                }},
+                false});
     route("GET", "/login", Access::None, loginPage);
     route("POST", "/api/login", Access::None, auth::apiLogin);
     route("GET", "/api/users", Access::None, auth::apiUsers);

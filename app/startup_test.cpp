@@ -257,6 +257,8 @@ TEST(Http, SharedAnswers) {
              Case{"DELETE", "/api/search", 404, "404 page not found"},
              Case{"GET", "/login/", 301, ""},
              Case{"POST", "/api/login/", 307, ""},
+             Case{"GET", "/favicon.ico", 301, ""},
+             Case{"GET", "/static/favicon.svg", 200, ""},
          }) {
         auto answer = client.request(c.method, c.target);
         EXPECT_EQ(answer.status, c.status) << c.method << " " << c.target;
@@ -265,6 +267,8 @@ TEST(Http, SharedAnswers) {
         }
     }
     EXPECT_EQ(client.get("/login/").header("Location"), "/login");
+    EXPECT_EQ(client.get("/favicon.ico").header("Location"), "/static/favicon.svg");
+    EXPECT_EQ(client.get("/static/favicon.svg").header("Content-Type"), "image/svg+xml");
 }
 
 TEST(Http, RefusesOversizedBodiesAndForeignOrigins) {

@@ -132,7 +132,10 @@ test('a demo recording plays, seeks to its middle over a 206 answer, and gets it
     return !audio.seeking && Math.abs(audio.currentTime - at) < tolerance;
   }, { at: middle, tolerance: SEEK_TOLERANCE_S });
 
-  // Ready again after the seek: playback goes on from the middle.
+  // A seek while paused only moves the position; the play button goes on from the middle.
+  await page.waitForTimeout(300);
+  assert.equal(await page.$eval('#audioPlayer', (audio) => audio.paused), true, 'the seek started playback');
+  await page.click('#playerPlay');
   await page.waitForFunction((at) => {
     const audio = document.getElementById('audioPlayer');
     return (!audio.paused && audio.currentTime >= at) || audio.ended;

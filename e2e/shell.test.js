@@ -340,7 +340,7 @@ test('toFarsiNum, translateCallType and t give the texts of the shared table', a
     missing: t('noSuchKey'),
     inherited: t('constructor'),
   }), { digits: FARSI_DIGIT_CASES, types: CALL_TYPE_CASES });
-  assert.equal(result.keys, 58);
+  assert.equal(result.keys, 63);
   assert.deepEqual(result.digits, FARSI_DIGIT_CASES.map(([, expected]) => expected));
   assert.deepEqual(result.types, CALL_TYPE_CASES.map(([, expected]) => expected));
   assert.equal(result.title, 'جستجوی تماس');
@@ -412,7 +412,7 @@ test('applyLang writes the calls form labels, placeholders, buttons, options and
   assert.equal(result.dir, 'rtl');
   assert.deepEqual(result.labels, ['شماره تلفن', 'از تاریخ', 'تا تاریخ', 'از ساعت', 'تا ساعت', 'نوع تماس', 'سرور',
     'حداقل مدت (ثانیه)', 'حداکثر مدت (ثانیه)']);
-  assert.deepEqual(result.placeholders, ['مثال: ۰۹۱۲۱۴۱۷۱۰۰', 'مثال: ۱۲۰', 'مثال: ۳۰']);
+  assert.deepEqual(result.placeholders, ['مثال: ۰۹۱۲۱۴۱۷۱۰۰', 'مثال: ۳۰', 'مثال: ۱۲۰']);
   assert.deepEqual(result.buttons, ['جستجو', 'پاکسازی']);
   assert.deepEqual(result.options, [['', 'همه'], ['incoming', 'ورودی'], ['outgoing', 'خروجی'], ['missed', 'بیپاسخ'],
     ['incoming_missed', 'ورودی بیپاسخ'], ['outgoing_missed', 'خروجی بیپاسخ'], ['voice', 'گفتگو']]);

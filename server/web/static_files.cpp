@@ -11,13 +11,14 @@ namespace {
 
 // First match wins; the endings are case-sensitive. Fonts are served by the program itself
 // (sites are often offline), so woff2 has its own type.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kContentTypes{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kContentTypes{{
     {".css", "text/css"},
     {".js", "application/javascript"},
     {".html", "text/html"},
     {".json", "application/json"},
     {".png", "image/png"},
     {".ico", "image/x-icon"},
+    {".svg", "image/svg+xml"},
     {".woff2", "font/woff2"},
 }};
 

@@ -19,7 +19,8 @@ TEST(StaticFiles, ServesEmbeddedFilesWithTheirTypes) {
     };
     for (const Case& c : {Case{"/css/style.css", "text/css"}, Case{"/js/qrcode.min.js", "application/javascript"},
                           Case{"/js/jalaali-core.js", "application/javascript"},
-                          Case{"/fonts/Vazirmatn-Regular.woff2", "font/woff2"}}) {
+                          Case{"/fonts/Vazirmatn-Regular.woff2", "font/woff2"},
+                          Case{"/favicon.svg", "image/svg+xml"}}) {
         Response res = get(c.path);
         EXPECT_EQ(res.status, 200) << c.path;
         EXPECT_EQ(res.header("Content-Type"), c.type);

@@ -118,11 +118,21 @@
     if (hamburger) hamburger.setAttribute('aria-expanded', 'false');
   }
 
+  function drawerOpen() {
+    return !!sidebar && sidebar.classList.contains('open');
+  }
+
   function initDrawer() {
     if (hamburger) hamburger.addEventListener('click', openDrawer);
     var close = document.getElementById('closeSidebarBtn');
     if (close) close.addEventListener('click', closeDrawer);
     if (overlay) overlay.addEventListener('click', closeDrawer);
+    // Escape closes the open drawer; the menu button that opened it gets the focus back.
+    document.addEventListener('keydown', function (event) {
+      if (event.key !== 'Escape' || !drawerOpen()) return;
+      closeDrawer();
+      if (hamburger && hamburger.offsetParent !== null) hamburger.focus();
+    });
   }
 
   // ---- shell, in order ----
@@ -284,8 +294,14 @@
 
     var channelCell = el('td', 'call-channel');
     if (call.channel_name) {
-      channelCell.textContent = shortChannelName(call.channel_name);
+      var shown = shortChannelName(call.channel_name);
+      channelCell.textContent = shown;
       channelCell.title = call.channel_name;
+      if (shown !== call.channel_name) {
+        // The whole name shows on hover and, for the keyboard, on focus (style sheet, data-full).
+        channelCell.setAttribute('data-full', call.channel_name);
+        channelCell.tabIndex = 0;
+      }
     } else {
       channelCell.textContent = t('channel') + ' ' + fa(call.channel_id || '');
     }
@@ -304,7 +320,15 @@
     button.setAttribute('aria-label', t('playAudio'));
     button.dataset.callId = call.call_id || '';
     button.dataset.table = call.table || '';
-    button.disabled = !call.duration_sec;
+    // What the download is named after: the call's start and its number.
+    button.dataset.when = call.call_datetime_jalali || call.call_datetime || '';
+    button.dataset.number = call.dialed_number || call.caller_id || '';
+    if (!call.duration_sec) {
+      // A call that was never talked has nothing to play; say so rather than only grey it out.
+      button.disabled = true;
+      button.title = t('zeroLength');
+      button.setAttribute('aria-label', t('zeroLength'));
+    }
     button.appendChild(el('span', 'play-icon'));
     playCell.appendChild(button);
     cells.push(playCell);
@@ -474,16 +498,22 @@
     return input ? String(input.value || '') : '';
   }
 
+  // A field's text with Persian and Arabic digits as ASCII digits (the shared typing fold covers
+  // what is typed; this covers values the browser restored without an input event).
+  function digitsValue(id) {
+    return ui.asciiDigits(formValue(id)).trim();
+  }
+
   function readSearchBody() {
     return {
-      phone: formValue('phone').trim(),
+      phone: digitsValue('phone'),
       date_from: formValue('date_from'),
       date_to: formValue('date_to'),
       from: formValue('from'),
       to: formValue('to'),
       type: formValue('type'),
-      min_duration: formValue('min_duration'),
-      max_duration: formValue('max_duration'),
+      min_duration: digitsValue('min_duration'),
+      max_duration: digitsValue('max_duration'),
       server_id: formValue('server'),
       sort_by: sortBy,
       sort_order: sortOrder
@@ -499,7 +529,66 @@
     }
   }
 
+  // ---- duration check ----
+
+  var durationHint = document.getElementById('durationHint');
+  var DURATION_IDS = ['min_duration', 'max_duration'];
+
+  // Why the duration fields cannot be searched as they are, or '' when they can.
+  function durationProblem() {
+    var values = DURATION_IDS.map(digitsValue);
+    var numbers = [];
+    for (var i = 0; i < values.length; i++) {
+      if (values[i] === '') {
+        numbers.push(null);
+        continue;
+      }
+      if (/^-\d+$/.test(values[i])) return t('durationNegative');
+      if (!/^\d+$/.test(values[i])) return t('durationNotNumber');
+      numbers.push(Number(values[i]));
+    }
+    if (numbers[0] !== null && numbers[1] !== null && numbers[0] > numbers[1]) return t('durationInverted');
+    return '';
+  }
+
+  function showDurationProblem(message) {
+    if (!durationHint) return;
+    durationHint.textContent = message;
+    durationHint.hidden = message === '';
+    DURATION_IDS.forEach(function (id) {
+      var input = document.getElementById(id);
+      if (!input) return;
+      if (message) input.setAttribute('aria-invalid', 'true');
+      else input.removeAttribute('aria-invalid');
+    });
+  }
+
+  DURATION_IDS.forEach(function (id) {
+    var input = document.getElementById(id);
+    if (!input) return;
+    input.addEventListener('input', function () {
+      if (durationHint && !durationHint.hidden) showDurationProblem(durationProblem());
+    });
+  });
+
+  // On a phone the form stands above the results: after a search it folds away and the results
+  // come into view, so the search visibly did something.
+  function showResultsOnPhone() {
+    if (!filterToggle || !filterCard || window.getComputedStyle(filterToggle).display === 'none') return;
+    filterCard.classList.remove('expanded');
+    filterToggle.setAttribute('aria-expanded', 'false');
+    var results = document.querySelector('.calls-results');
+    if (results) results.scrollIntoView({ block: 'start' });
+  }
+
   function runSearch() {
+    var problem = durationProblem();
+    showDurationProblem(problem);
+    if (problem) {
+      var first = document.getElementById(DURATION_IDS[0]);
+      if (first) first.focus();
+      return;
+    }
     closeDrawer();
     resetList();
     isInitialLoad = false;
@@ -507,6 +596,7 @@
     setSearching(true);
     var generation = listGeneration;
     isLoading = true;
+    showResultsOnPhone();
     searchPage(generation).then(function (added) {
       if (generation !== listGeneration) return;
       setSearching(false);
@@ -589,6 +679,7 @@
       if (pickers[id]) pickers[id].display.value = '';
     });
     resetList();
+    showDurationProblem('');
     isInitialLoad = false;
     sortBy = 'date';
     sortOrder = 'desc';
@@ -644,6 +735,12 @@
   };
   var markedPlayed = false;
   var seeking = false;
+  // Playback starts by itself once per opened call; a seek made later (also while paused) only
+  // moves the position.
+  var startWhenReady = false;
+  // The row's play button that opened the player, which gets the focus back on close.
+  var opener = null;
+  var downloadName = '';
 
   function clock(seconds) {
     if (!isFinite(seconds) || seconds < 0) seconds = 0;
@@ -710,11 +807,21 @@
     else audio.pause();
   }
 
+  // "1403-01-01_14-05-09_09121234567": the Jalali start and the number, in characters every
+  // file system takes; the extension comes from the recording itself.
+  function downloadBaseName(button) {
+    var when = (button.dataset.when || '').split('.')[0].trim().replace(/[\/:]/g, '-').replace(/\s+/g, '_');
+    var number = (button.dataset.number || '').replace(/[^0-9A-Za-z+#*]/g, '_');
+    return [when, number].filter(Boolean).join('_') || 'call';
+  }
+
   function openCall(button) {
     var callId = button.dataset.callId;
     var table = button.dataset.table;
+    opener = button;
     if (callId === currentPlayingCallId && table === currentPlayingTable) {
       player.overlay.hidden = false;
+      player.play.focus();
       togglePlayback();
       return;
     }
@@ -727,8 +834,11 @@
     currentPlayingCallId = callId;
     currentPlayingTable = table;
     markedPlayed = false;
+    startWhenReady = true;
     var url = streamUrl(callId, table);
     player.download.href = url;
+    downloadName = downloadBaseName(button);
+    player.download.setAttribute('download', downloadName);
     audio.src = url;
     audio.load();
     setLoading(true);
@@ -756,6 +866,67 @@
     player.download.removeAttribute('href');
     resetPlayerTimes();
     player.overlay.hidden = true;
+    startWhenReady = false;
+    if (opener && opener.isConnected) opener.focus();
+    else searchBtn.focus();
+    opener = null;
+  }
+
+  // The recording's extension as the server names its file ("...\1234.WAV" gives ".WAV"), else
+  // from its type.
+  function extensionOf(res) {
+    var disposition = res.headers.get('Content-Disposition') || '';
+    var named = /filename="[^"]*?(\.[A-Za-z0-9]{1,5})"/.exec(disposition);
+    if (named) return named[1];
+    return (res.headers.get('Content-Type') || '').indexOf('mpeg') >= 0 ? '.mp3' : '.wav';
+  }
+
+  // The stream names its file after the recorder's own file name, which wins over a link's
+  // download name; the file is therefore fetched here and saved under the call's name.
+  function downloadRecording(event) {
+    var url = player.download.getAttribute('href');
+    if (!url || !window.URL || !window.URL.createObjectURL) return; // the link's own download
+    event.preventDefault();
+    var name = downloadName;
+    fetch(url, { credentials: 'same-origin' }).then(function (res) {
+      if (res.status === 401) {
+        ui.toLoginPage();
+        return undefined;
+      }
+      if (!res.ok) throw new Error(String(res.status));
+      var extension = extensionOf(res);
+      return res.blob().then(function (blob) {
+        var link = document.createElement('a');
+        link.href = URL.createObjectURL(blob);
+        link.download = name + extension;
+        document.body.appendChild(link);
+        link.click();
+        link.remove();
+        setTimeout(function () { URL.revokeObjectURL(link.href); }, 0);
+      });
+    }).catch(function () {
+      showPlayerError(t('downloadError'));
+    });
+  }
+
+  // Tab and Shift+Tab stay inside the open player.
+  function keepFocusInPlayer(event) {
+    if (event.key !== 'Tab' || player.overlay.hidden) return;
+    var box = player.overlay.querySelector('.player-box');
+    var focusable = Array.prototype.filter.call(
+      box.querySelectorAll('button, [href], input, select, [tabindex]:not([tabindex="-1"])'),
+      function (node) { return !node.disabled && node.offsetParent !== null; });
+    if (focusable.length === 0) return;
+    var first = focusable[0];
+    var last = focusable[focusable.length - 1];
+    var inside = box.contains(document.activeElement);
+    if (event.shiftKey && (document.activeElement === first || !inside)) {
+      event.preventDefault();
+      last.focus();
+    } else if (!event.shiftKey && (document.activeElement === last || !inside)) {
+      event.preventDefault();
+      first.focus();
+    }
   }
 
   resultsBody.addEventListener('click', function (event) {
@@ -763,10 +934,12 @@
     if (button && !button.disabled) openCall(button);
   });
 
-  // Ready to play, also after a seek: playback starts.
+  // Ready to play: playback starts the first time only.
   audio.addEventListener('canplay', function () {
     if (!currentPlayingCallId) return;
     setLoading(false);
+    if (!startWhenReady) return;
+    startWhenReady = false;
     startPlayback();
   });
 
@@ -782,6 +955,9 @@
     setLoading(false);
     var code = audio.error ? audio.error.code : 0;
     showPlayerError(MEDIA_ERROR_TEXTS[code] || MEDIA_ERROR_OTHER);
+    // The audio element does not tell a lost session from a missing file; a small request does,
+    // and the shared request helper takes a lost session to the login page.
+    requestJSON('GET', '/api/servers').catch(function () {});
     setPlayable(currentPlayingCallId, currentPlayingTable, false);
     forgetLoadedCall();
   });
@@ -835,6 +1011,8 @@
 
   player.play.addEventListener('click', togglePlayback);
   player.close.addEventListener('click', closePlayer);
+  player.download.addEventListener('click', downloadRecording);
+  document.addEventListener('keydown', keepFocusInPlayer);
   player.overlay.addEventListener('click', function (event) {
     if (event.target === player.overlay) closePlayer();
   });

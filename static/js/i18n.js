@@ -19,9 +19,9 @@ var lang = {
   outgoing: 'خروجی',
   missed: 'بیپاسخ',
   minDuration: 'حداقل مدت (ثانیه)',
-  minDurationPlaceholder: 'مثال: ۱۲۰',
+  minDurationPlaceholder: 'مثال: ۳۰',
   maxDuration: 'حداکثر مدت (ثانیه)',
-  maxDurationPlaceholder: 'مثال: ۳۰',
+  maxDurationPlaceholder: 'مثال: ۱۲۰',
   search: 'جستجو',
   clear: 'پاکسازی',
   searching: 'در حال جستجو…',
@@ -57,6 +57,11 @@ var lang = {
   callTypeVoice: 'گفتگو',
   playAudio: 'پخش صدا',
   noAudio: 'بدون فایل صوتی',
+  zeroLength: 'مدت تماس صفر است؛ صدایی برای پخش نیست',
+  durationNegative: 'مدت نمی‌تواند منفی باشد',
+  durationNotNumber: 'مدت را به ثانیه و با عدد صحیح وارد کنید',
+  durationInverted: 'حداقل مدت از حداکثر مدت بیشتر است',
+  downloadError: 'دریافت فایل صوتی برای ذخیره ناموفق بود',
   audioError: 'خطا در پخش صدا',
   audioLoading: 'در حال بارگذاری…',
   phonebookName: 'نام',
@@ -178,10 +183,58 @@ function applyLang() {
 }
 
 // The helpers every page script shares (the login page and each page of the shell), so that
-// requests, elements and error boxes work one way everywhere.
+// requests, elements, error boxes, typed digits and lost sessions work one way everywhere.
 var ui = (function () {
+  var LOGIN_PATH = '/login';
+
+  // The text with Persian (U+06F0..U+06F9) and Arabic-Indic (U+0660..U+0669) digits turned into
+  // ASCII digits; a Persian keyboard types the former, an Arabic one the latter. Every other
+  // character stays, and the length does not change.
+  function asciiDigits(value) {
+    if (value === null || value === undefined) return '';
+    return String(value).replace(/[\u06F0-\u06F9\u0660-\u0669]/g, function (digit) {
+      var code = digit.charCodeAt(0);
+      return String(code >= 0x06F0 ? code - 0x06F0 : code - 0x0660);
+    });
+  }
+
+  // Fields whose value is a number or a telephone number: the keyboard hint says so, or the
+  // field asks for it with data-digits.
+  function takesDigits(field) {
+    if (!field || field.tagName !== 'INPUT') return false;
+    var mode = (field.getAttribute('inputmode') || '').toLowerCase();
+    return mode === 'numeric' || mode === 'decimal' || mode === 'tel' || field.type === 'tel' ||
+      field.hasAttribute('data-digits');
+  }
+
+  // Folds the digits of such a field as they are typed or pasted, keeping the caret where it was.
+  function foldTypedDigits(event) {
+    var field = event.target;
+    if (!takesDigits(field)) return;
+    var folded = asciiDigits(field.value);
+    if (folded === field.value) return;
+    var start = field.selectionStart;
+    var end = field.selectionEnd;
+    field.value = folded;
+    if (start !== null && end !== null) field.setSelectionRange(start, end);
+  }
+  document.addEventListener('input', foldTypedDigits, true);
+
+  // A page behind the login whose session is gone (logged out in another tab, cookie expired):
+  // the login page, told why, and back here after signing in.
+  function toLoginPage() {
+    var here = window.location.pathname + window.location.search + window.location.hash;
+    window.location.assign(LOGIN_PATH + '?reason=expired&next=' + encodeURIComponent(here));
+  }
+
+  function sessionLost(status, url) {
+    return status === 401 && window.location.pathname !== LOGIN_PATH && String(url).indexOf('/api/login') !== 0;
+  }
+
   // The one request helper of the pages. Resolves to {ok, status, data}: data is the answer's
   // JSON object, or null when the answer is not a JSON object; rejects only when no answer came.
+  // A 401 on a page behind the login leaves for the login page and never settles, so the page
+  // shows no error of its own on the way out.
   function requestJSON(method, url, body) {
     var options = { method: method, credentials: 'same-origin', headers: { Accept: 'application/json' } };
     if (body !== undefined) {
@@ -189,6 +242,10 @@ var ui = (function () {
       options.body = JSON.stringify(body);
     }
     return fetch(url, options).then(function (res) {
+      if (sessionLost(res.status, url)) {
+        toLoginPage();
+        return new Promise(function () {});
+      }
       return res.text().then(function (text) {
         var data = null;
         try {
@@ -221,5 +278,8 @@ var ui = (function () {
     box.hidden = true;
   }
 
-  return { requestJSON: requestJSON, el: el, showError: showError, hideError: hideError };
+  return {
+    requestJSON: requestJSON, el: el, showError: showError, hideError: hideError, asciiDigits: asciiDigits,
+    toLoginPage: toLoginPage
+  };
 })();

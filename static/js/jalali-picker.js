@@ -62,12 +62,35 @@ var PickerKit = (function () {
 
   // One popup per display: a click on the display opens or closes it; a click anywhere outside
   // it and the display closes it without changes. The outside watch starts only after the
-  // opening click has been handled. `onOpen` runs before the first drawing.
-  function popupControl(display, width, className, onOpen, render) {
+  // opening click has been handled. `onOpen` runs before the first drawing; `focusTarget(popup)`
+  // names what gets the focus when the keyboard opened it.
+  //
+  // Keyboard: Enter, Space or ArrowDown on the display opens the popup and moves the focus into
+  // it; Escape closes it and gives the focus back to the display; the focus leaving for another
+  // part of the page closes it too.
+  function popupControl(display, width, className, onOpen, render, focusTarget) {
     var popup = null;
 
     function onOutside(event) {
       if (popup && !popup.contains(event.target) && event.target !== display) close();
+    }
+
+    function onKey(event) {
+      if (event.key !== 'Escape' || !popup) return;
+      event.preventDefault();
+      event.stopPropagation();
+      close();
+      display.focus();
+    }
+
+    function onFocusLeaving(event) {
+      var next = event.relatedTarget;
+      if (popup && next && !popup.contains(next) && next !== display) close();
+    }
+
+    function focusInside() {
+      var target = popup && focusTarget ? focusTarget(popup) : null;
+      if (target) target.focus();
     }
 
     function follow() {
@@ -76,8 +99,10 @@ var PickerKit = (function () {
 
     function close() {
       if (!popup) return;
-      popup.remove();
+      var closing = popup;
       popup = null;
+      closing.remove();
+      display.setAttribute('aria-expanded', 'false');
       document.removeEventListener('click', onOutside, true);
       window.removeEventListener('scroll', follow, true);
       window.removeEventListener('resize', follow);
@@ -87,9 +112,14 @@ var PickerKit = (function () {
       onOpen();
       popup = document.createElement('div');
       popup.className = 'picker-popup ' + className;
+      popup.setAttribute('role', 'dialog');
+      if (display.getAttribute('aria-label')) popup.setAttribute('aria-label', display.getAttribute('aria-label'));
+      popup.addEventListener('keydown', onKey);
+      popup.addEventListener('focusout', onFocusLeaving);
       document.body.appendChild(popup);
       render(popup);
       place(popup, display, width);
+      display.setAttribute('aria-expanded', 'true');
       setTimeout(function () {
         if (!popup) return;
         document.addEventListener('click', onOutside, true);
@@ -98,15 +128,32 @@ var PickerKit = (function () {
       }, 0);
     }
 
+    display.setAttribute('aria-haspopup', 'dialog');
+    display.setAttribute('aria-expanded', 'false');
     display.addEventListener('click', function () {
       if (popup) close();
       else open();
     });
+    display.addEventListener('keydown', function (event) {
+      if (event.key === 'Escape') return onKey(event);
+      if (event.key !== 'Enter' && event.key !== ' ' && event.key !== 'ArrowDown') return;
+      event.preventDefault();
+      if (!popup) open();
+      focusInside();
+    });
 
     return {
       close: close,
+      // Closes the popup and gives the focus back to its display (after a choice).
+      finish: function () {
+        close();
+        display.focus();
+      },
       redraw: function () {
         if (popup) render(popup);
+      },
+      popup: function () {
+        return popup;
       }
     };
   }
@@ -188,9 +235,10 @@ function attachJalaliPicker(input, target) {
     input.value = text;
     if (target) target.value = text;
     display.value = formatJalali(j);
-    control.close();
+    control.finish();
   }
 
+  // The drawing is replaced on a step; the focus stays on the same arrow.
   function navButton(text, label, step) {
     var el = PickerKit.button('picker-nav', text);
     el.title = label;
@@ -198,8 +246,27 @@ function attachJalaliPicker(input, target) {
     el.addEventListener('click', function () {
       step();
       control.redraw();
+      var popup = control.popup();
+      var again = popup ? popup.querySelector('.picker-nav[aria-label="' + label + '"]') : null;
+      if (again) again.focus();
     });
     return el;
+  }
+
+  function previousMonth() {
+    view.jm -= 1;
+    if (view.jm < 1) {
+      view.jm = 12;
+      view.jy -= 1;
+    }
+  }
+
+  function nextMonth() {
+    view.jm += 1;
+    if (view.jm > 12) {
+      view.jm = 1;
+      view.jy += 1;
+    }
   }
 
   function header() {
@@ -208,24 +275,13 @@ function attachJalaliPicker(input, target) {
     var title = document.createElement('span');
     title.className = 'picker-title';
     title.textContent = JALALI_MONTHS[view.jm - 1] + ' ' + toFarsiNum(view.jy);
+    // Right to left: the earlier months are on the right and their arrows point right.
     row.append(
-      navButton('«', 'سال قبل', function () { view.jy -= 1; }),
-      navButton('‹', 'ماه قبل', function () {
-        view.jm -= 1;
-        if (view.jm < 1) {
-          view.jm = 12;
-          view.jy -= 1;
-        }
-      }),
+      navButton('»', 'سال قبل', function () { view.jy -= 1; }),
+      navButton('›', 'ماه قبل', previousMonth),
       title,
-      navButton('›', 'ماه بعد', function () {
-        view.jm += 1;
-        if (view.jm > 12) {
-          view.jm = 1;
-          view.jy += 1;
-        }
-      }),
-      navButton('»', 'سال بعد', function () { view.jy += 1; })
+      navButton('‹', 'ماه بعد', nextMonth),
+      navButton('«', 'سال بعد', function () { view.jy += 1; })
     );
     return row;
   }
@@ -252,9 +308,14 @@ function attachJalaliPicker(input, target) {
     var selected = gToJ(input.value);
     var today = jalaliToday();
     var days = jalaliMonthDays(view.jy, view.jm);
+    var focusDay = Math.min(focusedDay || (selected && selected.jy === view.jy && selected.jm === view.jm ? selected.jd :
+      (today.jy === view.jy && today.jm === view.jm ? today.jd : 1)), days);
     for (var day = 1; day <= days; day++) {
       var cell = PickerKit.button('picker-day', toFarsiNum(day));
       cell.setAttribute('data-day', String(day));
+      cell.setAttribute('aria-label', toFarsiNum(day) + ' ' + JALALI_MONTHS[view.jm - 1] + ' ' + toFarsiNum(view.jy));
+      // One day of the month is in the tab order; the arrow keys move between the days.
+      cell.tabIndex = day === focusDay ? 0 : -1;
       var shown = { jy: view.jy, jm: view.jm, jd: day };
       if (selected && selected.jy === shown.jy && selected.jm === shown.jm && selected.jd === day) {
         cell.classList.add('selected');
@@ -263,7 +324,43 @@ function attachJalaliPicker(input, target) {
       cell.addEventListener('click', pick.bind(null, shown));
       grid.appendChild(cell);
     }
+    grid.addEventListener('keydown', moveBetweenDays);
     return grid;
+  }
+
+  // The day a keyboard step lands on, kept across a redraw into another month.
+  var focusedDay = 0;
+  // Right to left: ArrowLeft is the next day, ArrowRight the previous one; up and down a week;
+  // Page Up and Page Down a month.
+  var DAY_STEPS = { ArrowLeft: 1, ArrowRight: -1, ArrowUp: -7, ArrowDown: 7 };
+
+  function moveBetweenDays(event) {
+    var from = event.target;
+    if (!from.classList || !from.classList.contains('picker-day')) return;
+    var day = Number(from.getAttribute('data-day'));
+    if (Object.prototype.hasOwnProperty.call(DAY_STEPS, event.key)) {
+      day += DAY_STEPS[event.key];
+    } else if (event.key === 'PageUp' || event.key === 'PageDown') {
+      if (event.key === 'PageUp') previousMonth();
+      else nextMonth();
+      day = Math.min(day, jalaliMonthDays(view.jy, view.jm));
+    } else {
+      return;
+    }
+    event.preventDefault();
+    if (day < 1) {
+      previousMonth();
+      day += jalaliMonthDays(view.jy, view.jm);
+    } else if (day > jalaliMonthDays(view.jy, view.jm)) {
+      day -= jalaliMonthDays(view.jy, view.jm);
+      nextMonth();
+    }
+    focusedDay = day;
+    control.redraw();
+    focusedDay = 0;
+    var popup = control.popup();
+    var target = popup ? popup.querySelector('.picker-day[data-day="' + day + '"]') : null;
+    if (target) target.focus();
   }
 
   function todayButton() {
@@ -285,6 +382,9 @@ function attachJalaliPicker(input, target) {
     },
     function (popup) {
       popup.replaceChildren(header(), weekdays(), dayGrid(), todayButton());
+    },
+    function (popup) {
+      return popup.querySelector('.picker-day[tabindex="0"]');
     });
 
   if (input.value) display.value = formatJalali(gToJ(input.value));

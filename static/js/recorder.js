@@ -200,7 +200,10 @@
 
   function input(type, value, label) {
     var field = document.createElement('input');
-    field.type = type;
+    field.type = type === 'number' ? 'text' : type;
+    // A number field is a text field with the numeric keyboard, so that Persian digits typed
+    // into it reach the page (a number field drops them) and are folded to ASCII.
+    if (type === 'number') field.setAttribute('inputmode', 'numeric');
     if (type === 'checkbox') field.checked = value === true;
     else field.value = text(value);
     field.setAttribute('aria-label', label);

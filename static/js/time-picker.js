@@ -58,9 +58,12 @@ function attachTimePicker(input) {
         var text = pad2(state.hour) + ':' + pad2(state.minute);
         input.value = text;
         display.value = toFarsiNum(text);
-        control.close();
+        control.finish();
       });
       popup.replaceChildren(row, confirm);
+    },
+    function (popup) {
+      return popup.querySelector('.picker-select');
     });
 
   if (input.value) display.value = toFarsiNum(input.value);
