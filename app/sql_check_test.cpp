@@ -104,7 +104,7 @@ TEST(StatementCheck, TheProgramReportsWhatTheSitesSqlServerRefusesAndExitsNonZer
         std::string text = batch["text"];
         if (text.find("SET Played") == std::string::npos) continue;
         EXPECT_EQ(text.rfind("SET NOEXEC ON;\n", 0), 0u) << text;
-        declared |= text.find("DECLARE @p1 NVARCHAR(4000);") != std::string::npos;
+        declared |= text.find("DECLARE @p1 UNIQUEIDENTIFIER;") != std::string::npos;  // the call id
     }
     EXPECT_TRUE(declared);
     EXPECT_TRUE((*server)->requests("rpc").empty()) << "a form was sent to run";

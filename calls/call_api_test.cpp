@@ -2,6 +2,7 @@
 // count-only form, the page past the end, the played mark and its table-name check, the newest
 // calls, the table and server lists.
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <set>
 #include <string>
@@ -266,6 +267,39 @@ TEST_F(CallApi, MarkPlayedChecksTheTableNameAndTrims) {
             found = true;
             EXPECT_EQ(call["played"], true);
         }
+    }
+    EXPECT_TRUE(found);
+}
+
+// An id that is no GUID is refused before any statement, as SQL Server would fail to convert
+// it; an id in capitals is the same call.
+TEST_F(CallApi, MarkPlayedRefusesAMalformedCallId) {
+    auto latest = client_->get("/api/latest?per_page=500").json();
+    json unplayed;
+    for (const auto& call : latest["calls"]) {
+        if (!call["played"].get<bool>() && call["call_id"] != latest["calls"][0]["call_id"]) unplayed = call;
+    }
+    ASSERT_FALSE(unplayed.is_null()) << "the demo's last table should hold an unplayed call";
+    std::string table = unplayed["table"];
+    std::string callId = unplayed["call_id"];
+    std::string cut = callId.substr(0, 35), dashless = callId;
+    dashless.erase(std::remove(dashless.begin(), dashless.end(), '-'), dashless.end());
+    for (const std::string& bad : {std::string("not-a-guid"), std::string(""), cut, cut + "g", dashless, "{" + callId + "}",
+                                   callId + "0", callId.substr(0, 8) + " " + callId.substr(9)}) {
+        auto answer = client_->postJson("/api/played", json{{"call_id", bad}, {"table", table}}.dump());
+        EXPECT_EQ(answer.status, 400) << bad;
+        EXPECT_EQ(answer.body, R"({"error":"invalid call id"})") << bad;
+    }
+    std::string upper = callId;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    auto marked = client_->postJson("/api/played", json{{"call_id", upper}, {"table", table}}.dump());
+    ASSERT_EQ(marked.status, 200) << marked.body;
+    bool found = false;
+    auto again = client_->get("/api/latest?per_page=500").json();
+    for (const auto& call : again["calls"]) {
+        if (call["call_id"] != callId) continue;
+        found = true;
+        EXPECT_EQ(call["played"], true);
     }
     EXPECT_TRUE(found);
 }

@@ -14,6 +14,7 @@
 #include "calls/search_query.h"
 #include "server/core/log.h"
 #include "server/core/strings.h"
+#include "server/db/value_helpers.h"
 #include "server/web/answers.h"
 #include "server/web/json_body.h"
 #include "server/web/paging.h"
@@ -132,6 +133,8 @@ void markPlayedHandler(const AppContext& app, web::Request& req, web::Response& 
     std::string id = trimCopy(*callId);
     std::string tableName = trimCopy(*table);
     if (!matchesTableNameRe(tableName)) return web::answerBadInput(res, "invalid table name");
+    // SQL Server refuses an id that is no GUID where the embedded engine would match nothing.
+    if (!db::isGuidText(id)) return web::answerBadInput(res, "invalid call id");
 
     if (auto marked = markCallPlayed(*app.db, tableName, id); !marked) {
         return web::answerFailure(res, 500, LogLevel::Error, "MARK_PLAYED_ERROR", marked.error());

@@ -1,6 +1,7 @@
 // The call search, count and discovery on a real SQLite database built from the schema: the
 // statements of the builder must run on the embedded engine with the meaning they have on SQL
 // Server (text parameters against numbers, the date-time column, window functions, paging).
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -141,7 +142,7 @@ TEST(SearchTables, APagePastTheEndHasNoCallsAndTotalZeroWhileTheCountKnowsBetter
     EXPECT_EQ(searchTables(t.db(), 1, 0, {})->calls.size(), 250u);
 }
 
-TEST(SearchTables, RowsWithoutTypeOrIdAreLeftOutButCounted) {
+TEST(SearchTables, RowsWithoutAnIdAreLeftOutButCountedAndRowsWithoutATypeListed) {
     TestDatabase t;
     store(t, {"OfflineCallInfo", 20240320080000, "1", "2", guid(1)});
     store(t, {"OfflineCallInfo", 20240320080100, "1", "2", guid(2), db::Null{}});
@@ -149,11 +150,83 @@ TEST(SearchTables, RowsWithoutTypeOrIdAreLeftOutButCounted) {
     store(t, noId);
     ASSERT_TRUE(t.run("UPDATE OfflineCallInfo SET CallID = NULL WHERE GregorianStartSaveDateTime = 20240320080200;").ok());
 
-    auto page = searchTables(t.db(), 1, 100, {});
-    ASSERT_TRUE(page.ok()) << page.error().message;
-    EXPECT_EQ(callIds(page->calls), std::vector<std::string>{guid(1)});
-    EXPECT_EQ(page->total, 3);
+    for (const char* sortBy : {"date", "type"}) {
+        for (const char* order : {"desc", "asc"}) {
+            SearchFilters f;
+            f.sortBy = sortBy;
+            f.sortOrder = order;
+            auto page = searchTables(t.db(), 1, 100, f);
+            ASSERT_TRUE(page.ok()) << page.error().message;
+            std::set<std::string> ids;
+            for (const auto& call : page->calls) ids.insert(call.callId);
+            EXPECT_EQ(ids, (std::set<std::string>{guid(1), guid(2)})) << sortBy << " " << order;
+            EXPECT_EQ(page->total, 3);
+            for (const auto& call : page->calls) EXPECT_EQ(call.callType, call.callId == guid(2) ? "" : "Incoming");
+        }
+    }
     EXPECT_EQ(*buildCountQuery(t.db(), {}), 3);
+}
+
+// A recorder may leave a call's start empty or store a number that is no date and time: the call
+// is listed with an empty start time wherever its order puts it, on every page, sorted either way.
+TEST(SearchTables, CallsWithoutAStartTimeAreListedWithAnEmptyOne) {
+    TestDatabase t;
+    ASSERT_TRUE(t.addCallTable("OfflineCallInfo_1403").ok());
+    const std::int64_t starts[] = {20240320080000, 20240320080100, 20240320080200, 20240320080300,
+                                   2024032008040 /* 13 digits */, 20241320080500 /* month 13 */};
+    int n = 0;
+    for (std::int64_t start : starts) store(t, {"OfflineCallInfo_1403", start, "1", "2", guid(++n)});
+    store(t, {"OfflineCallInfo_1403", 0, "1", "2", guid(++n)});
+    store(t, {"OfflineCallInfo", 0, "3", "4", guid(++n)});
+    ASSERT_TRUE(t.run("UPDATE OfflineCallInfo_1403 SET GregorianStartSaveDateTime = NULL WHERE CallID = '" + guid(7) +
+                      "'; UPDATE OfflineCallInfo SET GregorianStartSaveDateTime = NULL;").ok());
+    const std::set<std::string> undated = {guid(5), guid(6), guid(7), guid(8)};
+
+    for (const char* sortBy : {"date", "duration", "caller"}) {
+        for (const char* order : {"desc", "asc"}) {
+            SearchFilters f;
+            f.sortBy = sortBy;
+            f.sortOrder = order;
+            std::string label = std::string(sortBy) + " " + order;
+            for (std::int64_t perPage : {1, 2, 3, 8}) {
+                std::vector<std::string> seen;
+                for (std::int64_t page = 1; page <= (8 + perPage - 1) / perPage; ++page) {
+                    auto answer = searchTables(t.db(), page, perPage, f);
+                    ASSERT_TRUE(answer.ok()) << label << " page " << page << ": " << answer.error().message;
+                    EXPECT_EQ(answer->total, 8) << label << " page " << page;
+                    for (const auto& call : answer->calls) {
+                        seen.push_back(call.callId);
+                        bool empty = undated.count(call.callId) > 0;
+                        EXPECT_EQ(call.callDatetime.empty(), empty) << label << " " << call.callId;
+                        EXPECT_EQ(call.callDatetimeJalali.empty(), empty) << label << " " << call.callId;
+                    }
+                }
+                std::sort(seen.begin(), seen.end());
+                EXPECT_EQ(seen.size(), 8u) << label << " at " << perPage << " a page";
+                EXPECT_EQ(std::set<std::string>(seen.begin(), seen.end()).size(), 8u) << label << " at " << perPage;
+            }
+        }
+    }
+    // Oldest first, the calls without a start come first; newest first, last.
+    SearchFilters oldest;
+    oldest.sortOrder = "asc";
+    auto first = searchTables(t.db(), 1, 2, oldest);
+    ASSERT_TRUE(first.ok()) << first.error().message;
+    ASSERT_EQ(first->calls.size(), 2u);
+    EXPECT_EQ(std::set<std::string>({first->calls[0].callId, first->calls[1].callId}), (std::set<std::string>{guid(7), guid(8)}));
+
+    // The newest calls of the last table, the list shown before a search, page through them too.
+    std::vector<std::string> latest;
+    for (std::int64_t offset = 0; offset < 8; offset += 3) {
+        db::Statement statement = buildLatestStatement("OfflineCallInfo_1403", offset, 3);
+        auto rows = t.db().query(statement.sql, statement.params);
+        ASSERT_TRUE(rows.ok()) << rows.error().message;
+        ChannelNameCache names;
+        for (const auto& call : scanCallRows(t.db(), *rows, names)) {
+            if (latest.size() < static_cast<std::size_t>(offset) + 3) latest.push_back(call.callId);
+        }
+    }
+    EXPECT_EQ(latest, (std::vector<std::string>{guid(6), guid(4), guid(3), guid(2), guid(1), guid(5), guid(7)}));
 }
 
 TEST(SearchTables, ReadsTheCallRecordFromTheDatabase) {

@@ -16,6 +16,9 @@ namespace vakor::calls {
 namespace {
 
 constexpr std::string_view kCallTypeSuffix = "_Call";
+// The stored starts that have the fourteen digits of yyyyMMddHHmmss.
+constexpr std::int64_t kFirstFourteenDigits = 10000000000000;
+constexpr std::int64_t kLastFourteenDigits = 99999999999999;
 
 // The values of one row, read by column name before they become a record.
 struct CallRow {
@@ -71,9 +74,14 @@ nlohmann::ordered_json toJson(const CallRecord& call) {
 
 std::string startTimeExpression(std::string_view column) {
     // The stored start is the number yyyyMMddHHmmss; its digits become YYYY-MM-DD HH:MM:SS and
-    // then a date-time value.
-    const std::string digits = "SUBSTRING(CAST(" + std::string(column) + " AS VARCHAR(20)), ";
-    return "CAST(CONCAT(" + digits + "1, 4), '-', " + digits + "5, 2), '-', " + digits + "7, 2), ' ', " + digits +
+    // then a date-time value. A call whose start is NULL, has not fourteen digits, or whose
+    // digits are no date and time (month 13) is still listed, with no start time: only a
+    // fourteen-digit number is spelled out, and TRY_CAST answers NULL for the rest.
+    const std::string col(column);
+    const std::string source = "CAST(CASE WHEN " + col + " BETWEEN " + std::to_string(kFirstFourteenDigits) + " AND " +
+                               std::to_string(kLastFourteenDigits) + " THEN " + col + " END AS VARCHAR(20))";
+    const std::string digits = "SUBSTRING(" + source + ", ";
+    return "TRY_CAST(CONCAT(" + digits + "1, 4), '-', " + digits + "5, 2), '-', " + digits + "7, 2), ' ', " + digits +
            "9, 2), ':', " + digits + "11, 2), ':', " + digits + "13, 2)) AS DATETIME2)";
 }
 
@@ -84,7 +92,8 @@ std::string callRowSelect(std::string_view table) {
 std::string callColumnsSelect(std::string_view table, std::string_view startColumn) {
     std::string sql = "SELECT " + db::textLiteral(table) + " AS tbl, " + std::string(startColumn) + ", ";
     sql += "Duration AS DurationSec, ISNULL(CallNumbers, '') AS DialedNumber, ISNULL(CallerID, '') AS CallerID, ";
-    sql += "CallType, CardID, ChannelID, CallID, ISNULL(Played, 0) AS Played, ";
+    // A call without a call type is listed with the empty one, so it can be found and played.
+    sql += "ISNULL(CallType, '') AS CallType, CardID, ChannelID, CallID, ISNULL(Played, 0) AS Played, ";
     sql += "ISNULL(PhoneBookName, '') AS PhoneBookName FROM " + db::bracketName(table);
     return sql;
 }

@@ -40,13 +40,14 @@ nlohmann::ordered_json toJson(const CallRecord& call);
 std::string callRowSelect(std::string_view table);
 // callRowSelect with `startColumn` ("expression AS name") in place of CallDateTime.
 std::string callColumnsSelect(std::string_view table, std::string_view startColumn);
-// The call row's CallDateTime computed from a column holding the stored start.
+// The call row's CallDateTime computed from a column holding the stored start; NULL when the
+// stored start is NULL or no date and time.
 std::string startTimeExpression(std::string_view column);
 
 // Reads row `index` of `rows` into `call`, binding each value by its column's exact name. Columns
 // the record does not know (such as rn) are ignored; TotalCnt goes into `total` when given. A row
-// whose CallType or CallID is NULL, or whose ids or played flag do not read, is an error: the
-// listings skip it.
+// whose CallID is NULL, or whose ids or played flag do not read, is an error: the listings skip
+// it. (The call row reads a NULL CallType as the empty text.)
 Status scanCallRow(const db::Rows& rows, std::size_t index, const ChannelNameMap& channelNames, CallRecord& call,
                    std::int64_t* total = nullptr);
 

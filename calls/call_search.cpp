@@ -55,12 +55,13 @@ Result<SearchPage> runPageStatement(db::Execer& db, const db::Statement& stateme
 // the table that reaches the shortest way back (or forward). That table alone holds `rank` rows
 // inside the limit, so unless it stores calls twice the limit holds at least `rank` calls. None
 // when no table has that many matching rows. Tables are asked newest first (oldest first), each
-// only within the limit found so far, so a table of older calls costs one index probe.
+// only within the limit found so far, so a table of older calls costs one index probe. Oldest
+// first, the calls without a start come before every other, so the limit takes them in.
 Result<std::optional<StartLimit>> startLimitFor(db::Execer& db, const std::vector<std::string>& tables,
                                                 const SearchFilters& filters, bool newestFirst, std::int64_t rank) {
     auto edges = startEdges(db, tables, newestFirst);
     if (!edges) return edges.error();
-    StartLimit::Side side = newestFirst ? StartLimit::Side::AtOrAfter : StartLimit::Side::AtOrBefore;
+    StartLimit::Side side = newestFirst ? StartLimit::Side::AtOrAfter : StartLimit::Side::AtOrBeforeOrNull;
     std::optional<StartLimit> limit;
     for (const auto& [edge, table] : *edges) {
         db::Statement statement = buildStartRankStatement(table, filters, newestFirst, rank, limit);
@@ -73,6 +74,12 @@ Result<std::optional<StartLimit>> startLimitFor(db::Execer& db, const std::vecto
     return limit;
 }
 
+// The calls that come after every call inside `limit` in its search's order.
+StartLimit beyond(const StartLimit& limit) {
+    bool newestFirst = limit.side == StartLimit::Side::AtOrAfter;
+    return {newestFirst ? StartLimit::Side::BeforeOrNull : StartLimit::Side::After, limit.start};
+}
+
 Result<std::int64_t> searchTotal(db::Execer& db, const std::vector<std::string>& tables, const SearchFilters& filters,
                                  SearchTotalCache* totals) {
     return totals ? totals->total(db, tables, filters) : countSearchCalls(db, tables, filters);
@@ -82,8 +89,10 @@ Result<std::int64_t> searchTotal(db::Execer& db, const std::vector<std::string>&
 
 // A search by start time reads only the calls its page can reach: every stored row of a call
 // shares its start, so a start limit drops or keeps whole calls, and the calls inside the limit
-// come first in the full order. If the limit holds at least as many calls as the page needs, the
-// page is the same as without it; if not, the search runs without it.
+// come first in the full order. The page is the same as without the limit when the limit holds
+// every call up to the page's end, or when no matching call lies beyond the limit; if not, the
+// search runs without it. A kept total may lag behind an edited call, so it only chooses where
+// to look and fills the count line: the calls listed are always the database's own.
 Result<SearchPage> searchTables(db::Execer& db, std::int64_t page, std::int64_t perPage, const SearchFilters& filters,
                                 ChannelNameCache& names, SearchTotalCache* totals) {
     auto discovered = discoverTables(db);
@@ -98,18 +107,26 @@ Result<SearchPage> searchTables(db::Execer& db, std::int64_t page, std::int64_t 
 
     auto total = searchTotal(db, tables, filters, totals);
     if (!total) return wrap("count query", total.error());
-    if (perPage * (page - 1) >= *total) return SearchPage{};  // past the last call: total 0, as the page says
-    std::int64_t reach = std::min(page * perPage, *total);
+    const std::int64_t pageEnd = page * perPage;
+    if (pageEnd - perPage >= *total && totals) total = countSearchCalls(db, tables, filters);  // a kept total may lag
+    if (!total) return wrap("count query", total.error());
+    if (pageEnd - perPage >= *total) return SearchPage{};  // past the last call: total 0, as the page says
+    std::int64_t reach = std::min(pageEnd, *total);
 
     auto limit = startLimitFor(db, tables, filters, sort.direction == "desc", reach);
     if (!limit) return limit.error();
     if (*limit) {
         auto limited = runPageStatement(db, buildStoredKeySearchStatement(tables, filters, page, perPage, *limit), names);
         if (!limited) return limited;
-        if (limited->total >= reach) {
-            limited->total = *total;
+        if (limited->total >= pageEnd) {
+            limited->total = std::max(limited->total, *total);
             return limited;
         }
+        // The limit holds fewer calls than the page's end: the page is whole when no call lies
+        // beyond the limit, and then the limit holds every call, so its count is the total.
+        auto outside = countSearchCalls(db, tables, filters, beyond(**limit));
+        if (!outside) return wrap("count query", outside.error());
+        if (*outside == 0) return limited;
     }
     return runPageStatement(db, buildStoredKeySearchStatement(tables, filters, page, perPage), names);
 }

@@ -26,7 +26,7 @@ Result<std::vector<RecorderServer>> listRecorderServers(db::Execer& db) {
 }
 
 Status markCallPlayed(db::Execer& db, const std::string& table, const std::string& callId) {
-    auto updated = db.exec(markPlayedSql(table), {callId});
+    auto updated = db.exec(markPlayedSql(table), {db::guidParam(callId)});
     if (!updated) return updated.error();
     return {};
 }

@@ -24,7 +24,8 @@ struct RecorderServer {
 // integer are skipped. An empty list when the table does not exist.
 Result<std::vector<RecorderServer>> listRecorderServers(db::Execer& db);
 
-// Sets Played on the call's rows of one call table. `table` must have passed tableNameRe.
+// Sets Played on the call's rows of one call table. `table` must have passed tableNameRe and
+// `callId` isGuidText.
 Status markCallPlayed(db::Execer& db, const std::string& table, const std::string& callId);
 
 }  // namespace vakor::calls

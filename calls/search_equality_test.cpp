@@ -1,7 +1,8 @@
 // The search as the server runs it (a start limit for searches by date, kept totals) against the
 // page and count statements run alone, on generated calls with same-second calls, calls stored in
-// several tables with different details, calls stored twice in one table, empty numbers, every
-// filter, every sort key and pages from the first to past the last.
+// several tables with different details, calls stored twice in one table, empty numbers, calls
+// without a start time or a call type, old calls edited after their total was kept, every filter,
+// every sort key and pages from the first to past the last.
 #include <random>
 #include <set>
 #include <string>
@@ -22,14 +23,15 @@ using db::testing::TestDatabase;
 
 const std::vector<std::string> kTables = {"OfflineCallInfo", "OfflineCallInfo_0Live", "OfflineCallInfo_1402",
                                           "OfflineCallInfo_1403"};
-const char* const kTypes[] = {"Incoming_Call", "Outgoing_Call", "Missed_Call", "Voice_Call"};
+// One call row in five has no call type.
+const char* const kTypes[] = {"Incoming_Call", "Outgoing_Call", "Missed_Call", "Voice_Call", "NULL"};
 const char* const kDialled[] = {"09121234567", "09127654321", "02188001200", "4412", "", "NULL"};
 const char* const kCallers[] = {"02144556677", "09351200012", "3100", "", "NULL"};
 
 std::string quoted(const std::string& text) { return text == "NULL" ? text : "'" + text + "'"; }
 
 struct GeneratedCall {
-    std::int64_t start;
+    std::string start;  // the stored number, or NULL
     std::string dialled, caller;
 };
 
@@ -45,15 +47,15 @@ void generateCalls(TestDatabase& t) {
         std::snprintf(guid, sizeof guid, "00000000-0000-4000-8000-%012d", ++id);
         script += "INSERT INTO [" + table +
                   "] (CallID, GregorianStartSaveDateTime, Duration, CallNumbers, CallerID, CallType, CardID, ChannelID, "
-                  "RecordServerID, Played) VALUES ('" + guid + "', " + std::to_string(call.start) + ", " +
-                  std::to_string(pick(600)) + ", " + quoted(call.dialled) + ", " + quoted(call.caller) + ", '" +
-                  kTypes[pick(4)] + "', " + std::to_string(1 + pick(3)) + ", " + std::to_string(1 + pick(8)) + ", " +
+                  "RecordServerID, Played) VALUES ('" + guid + "', " + call.start + ", " +
+                  std::to_string(pick(600)) + ", " + quoted(call.dialled) + ", " + quoted(call.caller) + ", " +
+                  quoted(kTypes[pick(5)]) + ", " + std::to_string(1 + pick(3)) + ", " + std::to_string(1 + pick(8)) + ", " +
                   std::to_string(1 + pick(3)) + ", 0);";
     };
     for (int n = 0; n < 1500; ++n) {
         int day = pick(6);
-        GeneratedCall call{20240318000000 + day * 1000000 + (8 + pick(10)) * 10000 + pick(4) * 100 + pick(3),
-                           kDialled[pick(6)], kCallers[pick(5)]};
+        std::int64_t start = 20240318000000 + day * 1000000 + (8 + pick(10)) * 10000 + pick(4) * 100 + pick(3);
+        GeneratedCall call{pick(100) == 0 ? "NULL" : std::to_string(start), kDialled[pick(6)], kCallers[pick(5)]};
         // Like yearly tables: the first days in one table, the later ones in another, a few
         // anywhere; the last two days also in the live table, with their own id and details.
         std::string home = pick(10) == 0 ? kTables[0] : day < 3 ? kTables[2] : kTables[3];
@@ -186,6 +188,37 @@ TEST_F(FastSearch, SearchesByEveryOtherColumnGiveThePageStatementsCallsAndTotals
                 f.sortBy = sortBy;
                 f.sortOrder = order;
                 expectSameAsSpecified(f, std::string(filterName) + " by " + sortBy + " " + order);
+            }
+        }
+    }
+}
+
+// Old calls edited so that they match after their search's total was kept: the pages stay those
+// of the page statement, sorted by date or otherwise.
+TEST_F(FastSearch, SearchesAfterOldCallsAreEditedGiveThePageStatementsCalls) {
+    SearchFilters incoming;
+    incoming.type = "incoming";
+    incoming.dateTo = "2024-03-19";
+    for (const char* order : {"desc", "asc"}) {
+        incoming.sortOrder = order;
+        ASSERT_TRUE(searchTables(t.db(), 1, 40, incoming, names, &totals).ok());
+    }
+    ASSERT_TRUE(t.run("UPDATE [OfflineCallInfo_1402] SET CallType = 'Incoming_Call' "
+                      "WHERE GregorianStartSaveDateTime < 20240318120000;").ok());
+    for (const char* sortBy : {"date", "duration"}) {
+        for (const char* order : {"desc", "asc"}) {
+            SearchFilters f = incoming;
+            f.sortBy = sortBy;
+            f.sortOrder = order;
+            SearchPage expected = specifiedPage(t, f, 1, 1000, names);
+            auto actual = searchTables(t.db(), 1, 1000, f, names, &totals);
+            ASSERT_TRUE(actual.ok()) << actual.error().message;
+            EXPECT_EQ(dump(actual->calls), dump(expected.calls)) << sortBy << " " << order;
+            for (std::int64_t page : {1, 2}) {
+                SearchPage one = specifiedPage(t, f, page, 40, names);
+                auto got = searchTables(t.db(), page, 40, f, names, &totals);
+                ASSERT_TRUE(got.ok()) << got.error().message;
+                EXPECT_EQ(dump(got->calls), dump(one.calls)) << sortBy << " " << order << " page " << page;
             }
         }
     }

@@ -6,6 +6,8 @@
 // past the last, and all at once), with and without kept totals. Which way the search answered a
 // page (its start limit, or the whole union after it) is read from the statements it ran.
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <cstdio>
 #include <stdexcept>
 #include <random>
@@ -267,9 +269,9 @@ TEST(SearchOracle, CallsWithoutAnIdAreCountedButNotListed) {
     }
 }
 
-// Calls without a start time, with one that is no date, and without a call type: the listing of
-// such calls is a matter of its own; here they lie outside what the filters select, where they
-// must change nothing, also in the start limits and kept totals of the tables that hold them.
+// Calls without a start time, with one that is no date, and without a call type are listed where
+// the filters select them (below), and where they lie outside what the filters select they must
+// change nothing, also in the start limits and kept totals of the tables that hold them.
 TEST(SearchOracle, UnusualStartsAndTypesOutsideTheFiltersChangeNothing) {
     SearchData s(Generation{.seed = 5, .calls = 1000, .nullStarts = 3, .malformedStarts = 3, .nullTypes = 3});
     ModelComparison compare(s);
@@ -288,6 +290,39 @@ TEST(SearchOracle, UnusualStartsAndTypesOutsideTheFiltersChangeNothing) {
             for (const char* by : {"duration", "type"}) compare.expectModelPages(sorted(f, by, "asc"), label + " by " + by);
         }
     }
+}
+
+// Every such call is listed: with an empty start time, first oldest first and last newest first,
+// on whichever page its order puts it, by every filter that does not exclude it and every sort key.
+TEST(SearchOracle, CallsWithoutAStartOrATypeAreListedAsTheModelSays) {
+    SearchData s(Generation{.seed = 5, .calls = 1000, .nullStarts = 3, .malformedStarts = 3, .nullTypes = 3});
+    ModelComparison compare(s);
+    for (const auto& c : filterCases()) {
+        for (const auto& [by, order] : kStartSorts) {
+            compare.expectModelPages(sorted(c.filters, by, order), c.name + " by '" + by + "' " + order);
+        }
+    }
+    for (const char* filter : {"no filter", "phone fragment", "durations"}) {
+        for (const char* by : kOtherSortKeys) {
+            for (const char* order : {"desc", "asc"}) {
+                compare.expectModelPages(sorted(filtersNamed(filter), by, order),
+                                         std::string(filter) + " by " + by + " " + order);
+            }
+        }
+    }
+    // The data holds what the test is about, where a search by date reaches it.
+    SearchModel every(s.data, sorted(SearchFilters{}, "date", "asc"));
+    ModelPage all = every.page(1, 0);
+    int undated = 0, untyped = 0;
+    for (const auto& call : all.calls) {
+        undated += call["call_datetime"] == "" ? 1 : 0;
+        untyped += call["call_type"] == "" ? 1 : 0;
+    }
+    EXPECT_GT(undated, 20);
+    EXPECT_GT(untyped, 20);
+    EXPECT_EQ(every.page(1, 10).calls.front()["call_datetime"], "") << "oldest first, the undated calls lead";
+    EXPECT_GT(compare.coverage.limitedAnswers, 0);
+    EXPECT_GT(compare.coverage.fallbacks, 0);
 }
 
 TEST(SearchOracle, CountsMatchTheModelWithAndWithoutKeptTotals) {
@@ -332,9 +367,22 @@ protected:
         for (const auto& statement : counted.statements()) {
             if (isPageStatement(statement)) answer.pageStatementParams.push_back(statement.params);
         }
-        EXPECT_TRUE(sameAsModel(answer.page, SearchModel(s.data, filters).page(page, perPage)));
+        EXPECT_TRUE(sameAsModel(answer.page, modelFor(s, filters).page(page, perPage)));
         return answer;
     }
+
+    // The model of a search, worked out once per data and filters.
+    const SearchModel& modelFor(SearchData& s, const SearchFilters& filters) {
+        auto key = std::make_pair(&s, toJson(filters).dump());
+        auto found = models_.find(key);
+        if (found == models_.end()) found = models_.emplace(key, std::make_unique<SearchModel>(s.data, filters)).first;
+        return *found->second;
+    }
+
+private:
+    std::map<std::pair<const SearchData*, std::string>, std::unique_ptr<SearchModel>> models_;
+
+protected:
 
     // The parameters of the whole union's page statement, for these filters.
     std::size_t wholeUnionParams(SearchData& s, const SearchFilters& filters) {
@@ -394,7 +442,7 @@ TEST_F(SearchPath, WithoutATableHoldingAPageOfCallsOnlyTheWholeUnionRuns) {
 TEST_F(SearchPath, APagePastTheLastCallRunsNoPageStatement) {
     SearchData s(Generation{.calls = 50});
     SearchFilters f;
-    std::int64_t total = SearchModel(s.data, f).total();
+    std::int64_t total = modelFor(s, f).total();
     Answer answer = search(s, f, total / 10 + 2, 10);
     EXPECT_TRUE(answer.pageStatementParams.empty());
     EXPECT_EQ(answer.page.total, 0);

@@ -72,7 +72,12 @@ db::WhereClause whereWithin(const SearchFilters& filters, std::optional<StartLim
     std::string condition;
     switch (limit->side) {
         case StartLimit::Side::AtOrAfter: condition = column + " >= " + value; break;
-        case StartLimit::Side::AtOrBefore: condition = column + " <= " + value; break;
+        case StartLimit::Side::BeforeOrNull:
+            condition = "(" + column + " < " + value + " OR " + column + " IS NULL)";
+            break;
+        case StartLimit::Side::AtOrBeforeOrNull:
+            condition = "(" + column + " <= " + value + " OR " + column + " IS NULL)";
+            break;
         case StartLimit::Side::After: condition = column + " > " + value; break;
         // Counting most of a table reads it in stored order: no index for this condition.
         case StartLimit::Side::NotAfter: condition = "ISNULL(" + column + ", 0) <= " + value; break;
@@ -262,6 +267,8 @@ db::Statement buildStartRankStatement(const std::string& table, const SearchFilt
                                   std::int64_t rank, std::optional<StartLimit> limit) {
     db::WhereClause where = whereWithin(filters, limit);
     std::string start(kStartColumn);
+    // Rows without a start come first oldest first; they lie inside every limit of that side.
+    where.text += (where.text.empty() ? "WHERE " : " AND ") + start + " IS NOT NULL";
     std::string skipped = db::addParam(where.params, rank - 1);
     return {"SELECT " + start + " AS StartKey FROM " + db::bracketName(table) + " " + where.text + " ORDER BY " + start +
                 (newestFirst ? " DESC" : " ASC") + " OFFSET " + skipped + " ROWS FETCH NEXT 1 ROWS ONLY",

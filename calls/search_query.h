@@ -54,10 +54,12 @@ std::vector<std::string> searchableTables(const std::vector<std::string>& discov
 
 // A limit on the stored start time (yyyyMMddHHmmss) added to every table's conditions. A call's
 // stored rows share its start, so such a limit keeps or drops whole calls and never changes which
-// row of a call is kept.
+// row of a call is kept. Calls without a stored start sort before every other in an ascending
+// search and after every other in a descending one, so the sides pair up: AtOrAfter with
+// BeforeOrNull (newest first), AtOrBeforeOrNull with After (oldest first); NotAfter is
+// AtOrBeforeOrNull written so that counting most of a table reads it in stored order.
 struct StartLimit {
-    // NotAfter also takes the rows without a stored start, so that it and After split a table.
-    enum class Side { AtOrAfter, AtOrBefore, After, NotAfter };
+    enum class Side { AtOrAfter, BeforeOrNull, AtOrBeforeOrNull, After, NotAfter };
     Side side;
     std::int64_t start;
 };
@@ -83,9 +85,9 @@ db::Statement buildCountStatement(const std::vector<std::string>& tables, const 
 db::Statement buildKeyCountStatement(const std::vector<std::string>& tables, const SearchFilters& filters,
                                  std::optional<StartLimit> limit = std::nullopt);
 
-// The stored start of the table's `rank`-th (from 1) matching row within the limit, newest first
-// or oldest first; no row when fewer rows match. The table's start-time index answers it by
-// reading `rank` rows.
+// The stored start of the table's `rank`-th (from 1) matching row with a stored start within the
+// limit, newest first or oldest first; no row when fewer rows match. The table's start-time index
+// answers it by reading `rank` rows.
 db::Statement buildStartRankStatement(const std::string& table, const SearchFilters& filters, bool newestFirst,
                                   std::int64_t rank, std::optional<StartLimit> limit = std::nullopt);
 // The table's newest (or oldest) stored start as StartKey; NULL for an empty table.

@@ -72,8 +72,8 @@ std::string searchKey(const std::vector<std::string>& tables, const SearchFilter
 }  // namespace
 
 Result<std::int64_t> countSearchCalls(db::Execer& db, const std::vector<std::string>& tables,
-                                      const SearchFilters& filters) {
-    return countKeys(db, tables, filters, std::nullopt);
+                                      const SearchFilters& filters, std::optional<StartLimit> limit) {
+    return countKeys(db, tables, filters, limit);
 }
 
 SearchTotalCache::SearchTotalCache(Clock clock) : clock_(std::move(clock)) {}

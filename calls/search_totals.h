@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,9 @@ namespace vakor::calls {
 
 inline constexpr std::chrono::minutes kSearchTotalLifetime{10};
 
-// The number of distinct calls a search matches, counted afresh.
+// The number of distinct calls a search matches (within the limit when given), counted afresh.
 Result<std::int64_t> countSearchCalls(db::Execer& db, const std::vector<std::string>& tables,
-                                      const SearchFilters& filters);
+                                      const SearchFilters& filters, std::optional<StartLimit> limit = std::nullopt);
 
 class SearchTotalCache {
 public:
@@ -32,7 +33,9 @@ public:
 
     explicit SearchTotalCache(Clock clock = [] { return std::chrono::steady_clock::now(); });
 
-    // The same number as countSearchCalls.
+    // The same number as countSearchCalls, unless a call inside the kept part was edited since
+    // it was counted: then it may lag behind for up to kSearchTotalLifetime. Only the count line
+    // may take it; the calls listed never depend on it.
     Result<std::int64_t> total(db::Execer& db, const std::vector<std::string>& tables, const SearchFilters& filters);
 
 private:

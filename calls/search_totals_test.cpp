@@ -1,11 +1,15 @@
 // Kept search totals follow the tables: calls added at either end, removed, or stored again
-// elsewhere; an old call edited in place is seen once the kept total has expired.
+// elsewhere; an old call edited in place is counted once the kept total has expired, and listed
+// at once.
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "calls/call_search.h"
 #include "calls/call_tables.h"
 #include "calls/search_totals.h"
 #include "server/db/testing/test_database.h"
@@ -92,6 +96,50 @@ TEST_F(KeptTotals, AnOldCallEditedInPlaceIsSeenWhenTheKeptTotalExpires) {
     EXPECT_EQ(kept(longCalls), 0);  // same rows as before: the kept total still stands
     now += kSearchTotalLifetime;
     EXPECT_EQ(kept(longCalls), 1);
+}
+
+// A kept total may lag behind an edit in the count line, never in the calls listed: the same
+// search sorted by date lists what it lists sorted by duration, and what it lists uncached.
+TEST_F(KeptTotals, OldCallsEditedInPlaceAreListedAtOnce) {
+    auto ids = [&](const SearchFilters& f, std::int64_t page, SearchTotalCache* kept) {
+        ChannelNameCache names;
+        auto result = searchTables(t.db(), page, 10, f, names, kept);
+        EXPECT_TRUE(result.ok()) << result.error().message;
+        std::vector<std::string> found;
+        if (result.ok()) {
+            for (const auto& call : result->calls) found.push_back(call.callId);
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    auto lengthen = [&](int day, int hour) {
+        ASSERT_TRUE(t.db().exec("UPDATE OfflineCallInfo_1403 SET Duration = 300 WHERE GregorianStartSaveDateTime = @p1",
+                                {start(day, hour)}).ok());
+    };
+    for (const char* order : {"desc", "asc"}) {
+        SCOPED_TRACE(order);
+        SearchFilters longCalls;
+        longCalls.minDuration = "100";
+        longCalls.sortOrder = order;
+        SearchFilters byDuration = longCalls;
+        byDuration.sortBy = "duration";
+        ASSERT_TRUE(ids(longCalls, 1, &totals).empty());  // kept: none
+
+        lengthen(11, 9);  // one call where the kept total says none
+        EXPECT_EQ(ids(longCalls, 1, &totals).size(), 1u);
+        EXPECT_EQ(ids(longCalls, 1, &totals), ids(byDuration, 1, &totals));
+
+        now += kSearchTotalLifetime;
+        EXPECT_EQ(kept(longCalls), 1);
+        for (int hour = 8; hour < 18; ++hour) lengthen(12, hour);  // eleven where it says one
+        for (std::int64_t page : {1, 2}) {
+            EXPECT_EQ(ids(longCalls, page, &totals), ids(longCalls, page, nullptr)) << "page " << page;
+            EXPECT_EQ(ids(longCalls, page, &totals).size(), page == 1 ? 10u : 1u) << "page " << page;
+        }
+        EXPECT_EQ(kept(longCalls), 1);  // the kept total still lags: the case this test is about
+        ASSERT_TRUE(t.db().exec("UPDATE OfflineCallInfo_1403 SET Duration = 60").ok());
+        now += kSearchTotalLifetime;
+    }
 }
 
 TEST_F(KeptTotals, EachSearchKeepsItsOwnTotal) {

@@ -4,6 +4,7 @@
 #include "calls/call_tables.h"
 #include "calls/channel_names.h"
 #include "calls/search_query.h"
+#include "server/db/value_helpers.h"
 
 namespace vakor::calls {
 namespace {
@@ -45,17 +46,25 @@ Result<std::vector<db::StatementForm>> statementForms(db::Execer& db) {
     if (tables.empty()) tables.push_back(std::string(kCallTablePrefix));
 
     SearchFilters filters = everyFilter();
-    StartLimit limit{StartLimit::Side::AtOrBefore, kSampleStart};
+    StartLimit limit{StartLimit::Side::AtOrBeforeOrNull, kSampleStart};
     forms.push_back(form("search page", buildSearchStatement(tables, filters, 2, kSamplePerPage)));
     forms.push_back(form("search page by start", buildStoredKeySearchStatement(tables, filters, 2, kSamplePerPage, limit)));
     forms.push_back(form("search count", buildCountStatement(tables, filters)));
-    forms.push_back(form("search count by start", buildKeyCountStatement(tables, filters, limit)));
+    const std::pair<StartLimit::Side, const char*> sides[] = {
+        {StartLimit::Side::AtOrAfter, "from a start"},       {StartLimit::Side::BeforeOrNull, "before a start"},
+        {StartLimit::Side::AtOrBeforeOrNull, "up to a start"}, {StartLimit::Side::After, "after a start"},
+        {StartLimit::Side::NotAfter, "kept part"},
+    };
+    for (const auto& [side, name] : sides) {
+        forms.push_back(form(std::string("search count ") + name,
+                             buildKeyCountStatement(tables, filters, StartLimit{side, kSampleStart})));
+    }
     for (const auto& table : tables) {
         forms.push_back(form("start rank in " + table, buildStartRankStatement(table, filters, true, 10, limit)));
         forms.push_back(form("newest start in " + table, buildStartEdgeStatement(table, true)));
         forms.push_back(form("table shape of " + table, buildTableShapeStatement(table, kSampleStart)));
         forms.push_back(form("latest calls in " + table, buildLatestStatement(table, 0, kSamplePerPage)));
-        forms.push_back({"mark played in " + table, markPlayedSql(table), {std::string(kSampleCallId)}});
+        forms.push_back({"mark played in " + table, markPlayedSql(table), {db::guidParam(kSampleCallId)}});
     }
     return forms;
 }

@@ -15,9 +15,10 @@
 //   same direction.
 // - A page is a slice of that order; the total counts every kept call. A page past the last has
 //   no calls and total 0. Rows without a call id are counted but not listed.
-// - A call without a start time is listed with an empty call_datetime, and one without a call
-//   type with an empty call_type. Today's search fails the first and leaves out the second; data
-//   with such rows is generated only when a test asks for it.
+// - A call without a start time, or with a stored start that is no date and time (not fourteen
+//   digits, or month 13), is listed with an empty call_datetime, sorted by its stored number (NULL
+//   lowest); one without a call type with an empty call_type. Data with such rows is generated
+//   only when a test asks for it.
 #pragma once
 
 #include <cstdint>

@@ -63,6 +63,18 @@ std::string guidFromValue(const Value& value) {
     return toString(value);
 }
 
+bool isGuidText(std::string_view text) {
+    constexpr std::size_t kGuidTextLength = 36;
+    if (text.size() != kGuidTextLength) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (dash ? c != '-' : !hex) return false;
+    }
+    return true;
+}
+
 GuidParam guidParam(std::string_view text) {
     std::string hex;
     for (char c : trim(text)) {

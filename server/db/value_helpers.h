@@ -22,6 +22,11 @@ std::string guidFromString(std::string_view raw);
 // NULL gives ""; bytes and text go through guidFromString; anything else its textual form.
 std::string guidFromValue(const Value& value);
 
+// Whether text is a GUID in the 8-4-4-4-12 form, hexadecimal digits of either case: the form
+// SQL Server converts to a uniqueidentifier, checked before a statement so that both backends
+// refuse the same ids.
+bool isGuidText(std::string_view text);
+
 // The uniqueidentifier parameter for GUID text: trimmed, "-" removed, the rest decoded as
 // hexadecimal into at most 16 bytes of a zero-filled GUID. Text that does not decode gives the
 // all-zero GUID.

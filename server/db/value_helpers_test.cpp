@@ -25,6 +25,23 @@ TEST(GuidFromString, RawBytesBecomeSqlServerText) {
     for (const auto& c : cases) EXPECT_EQ(guidFromString(c.input), c.expected);
 }
 
+TEST(IsGuidText, OnlyTheDashedFormOfThirtyTwoHexDigits) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"33221100-5544-7766-8899-aabbccddeeff", true},
+        {"5C8C059C-B815-4C0B-9FC2-8F2D67289DBB", true},
+        {"not-a-guid", false},
+        {"", false},
+        {"33221100-5544-7766-8899-aabbccddeef", false},    // one digit short
+        {"33221100-5544-7766-8899-aabbccddeeff0", false},  // one digit over
+        {"33221100-5544-7766-8899-aabbccddeefg", false},
+        {"33221100055440776608899-aabbccddeeff", false},   // no dashes where they belong
+        {"{33221100-5544-7766-8899-aabbccddeeff}", false},
+        {" 3221100-5544-7766-8899-aabbccddeeff", false},
+        {"33221100-5544-7766-8899-aabbccddee\xc3\xa9", false},  // 36 bytes, one letter not ASCII
+    };
+    for (const auto& [text, guid] : cases) EXPECT_EQ(isGuidText(text), guid) << text;
+}
+
 TEST(GuidFromValue, EachKindOfValue) {
     struct Case {
         Value value;

@@ -25,7 +25,7 @@ constexpr std::size_t kMaxRememberedStatements = 4096;
 constexpr std::array kUnsupportedFunctions = {
     "GETDATE",    "GETUTCDATE",   "SYSDATETIME",     "SYSUTCDATETIME", "SYSDATETIMEOFFSET", "DATEADD",
     "DATEDIFF",   "DATEDIFF_BIG", "DATEPART",        "DATENAME",       "DATEFROMPARTS",     "EOMONTH",
-    "CONVERT",    "TRY_CONVERT",  "TRY_CAST",        "TRY_PARSE",      "PARSE",             "FORMAT",
+    "CONVERT",    "TRY_CONVERT",  "TRY_PARSE",      "PARSE",             "FORMAT",
     "CHARINDEX",  "PATINDEX",     "STUFF",           "REPLICATE",      "SPACE",             "LEFT",
     "RIGHT",      "STRING_AGG",   "STRING_SPLIT",    "STR",            "CHOOSE",            "ISNUMERIC",
     "DATALENGTH", "SCOPE_IDENTITY", "IDENT_CURRENT", "NEWSEQUENTIALID", "OBJECT_ID",        "DB_NAME",
@@ -278,7 +278,8 @@ private:
             out_.insert("IFNULL");
             return {};
         }
-        if (sql::isWord(token, "CAST") && isSymbol(after, "(")) return cast(i);
+        if (sql::isWord(token, "CAST") && isSymbol(after, "(")) return cast(i, false);
+        if (sql::isWord(token, "TRY_CAST") && isSymbol(after, "(")) return cast(i, true);
         if (sql::isWord(token, "FOR") &&
             (isWordAt(after, "XML") || isWordAt(after, "JSON") || isWordAt(after, "BROWSE"))) {
             return unsupported("FOR " + std::string(t_[after].text));
@@ -410,8 +411,10 @@ private:
     }
 
     // CAST(x AS DATETIME2) becomes a checked conversion returning the canonical text; its alias
-    // is remembered so that the column reads back as a date-time.
-    Status cast(std::size_t i) {
+    // is remembered so that the column reads back as a date-time. TRY_CAST(x AS DATETIME2) is the
+    // same conversion giving NULL where the text is no date and time. TRY_CAST to other types is
+    // refused: the engine's CAST never fails, so it would give 0 where SQL Server gives NULL.
+    Status cast(std::size_t i, bool tried) {
         std::size_t open = next(i);
         std::size_t close = matchingParen(open);
         if (close >= t_.size()) return Error{"embedded engine: unbalanced parentheses in CAST"};
@@ -429,10 +432,11 @@ private:
         }
         if (isAnyWord(t_[type], kUnsupportedCastTypes)) return unsupported("CAST(... AS " + std::string(t_[type].text) + ")");
         if (!isAnyWord(t_[type], kDateTimeTypes)) {
+            if (tried) return unsupported("TRY_CAST(... AS " + std::string(t_[type].text) + ")");
             out_.copy(t_[i]);
             return {};
         }
-        out_.insert(kDateTime2Function);
+        out_.insert(tried ? kTryDateTime2Function : kDateTime2Function);
         skipRange(previous(as) + 1, close - 1);
         std::size_t aliasAs = next(close);
         std::size_t alias = next(aliasAs);

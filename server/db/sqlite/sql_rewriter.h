@@ -6,6 +6,7 @@
 //   OUTPUT INSERTED.x (INSERT, UPDATE)       -> RETURNING x
 //   ISNULL(a, b)                             -> IFNULL(a, b)
 //   CAST(x AS DATETIME2 | DATETIME)          -> vakor_datetime2(x), a checked conversion
+//   TRY_CAST(x AS DATETIME2 | DATETIME)      -> vakor_try_datetime2(x), NULL where x is no date
 //   [dbo]. / dbo.                            -> removed (one schema)
 //   INFORMATION_SCHEMA.TABLES                -> a per-connection view over the catalogue
 //   N'text'                                  -> 'text'
@@ -30,10 +31,12 @@ namespace vakor::db::sqlite {
 inline constexpr const char* kInformationSchemaTablesView = "vakor_information_schema_tables";
 // Name of the registered conversion that stands for CAST(... AS DATETIME2).
 inline constexpr const char* kDateTime2Function = "vakor_datetime2";
+// Name of the registered conversion that stands for TRY_CAST(... AS DATETIME2).
+inline constexpr const char* kTryDateTime2Function = "vakor_try_datetime2";
 
 struct RewrittenSql {
     std::string sql;
-    // Result column names given to a CAST(... AS DATETIME2) by an alias; their values come back
+    // Result column names given to a [TRY_]CAST(... AS DATETIME2) by an alias; their values come back
     // as date-times, as they do from SQL Server.
     std::vector<std::string> dateTimeColumns;
 };

@@ -41,6 +41,8 @@ TEST(SqlRewriter, RewritesTheSqlServerForms) {
         {"SELECT CAST(CONCAT(SUBSTRING(x, 1, 4), '-01-01') AS DATETIME2) AS CallDateTime FROM t",
          "SELECT vakor_datetime2(CONCAT(SUBSTRING(x, 1, 4), '-01-01')) AS CallDateTime FROM t"},
         {"SELECT CAST(x AS VARCHAR(20)), CAST(y AS INT) FROM t", "SELECT CAST(x AS VARCHAR(20)), CAST(y AS INT) FROM t"},
+        {"SELECT TRY_CAST(CONCAT(CAST(CASE WHEN x > 0 THEN x END AS VARCHAR(20)), '') AS DATETIME2) AS CallDateTime FROM t",
+         "SELECT vakor_try_datetime2(CONCAT(CAST(CASE WHEN x > 0 THEN x END AS VARCHAR(20)), '')) AS CallDateTime FROM t"},
         {"SELECT N'متن' AS a, 'it''s' AS b", "SELECT 'متن' AS a, 'it''s' AS b"},
         // Nothing inside literals, quoted names or comments is touched.
         {"SELECT '@p1 TOP 1', [ISNULL] FROM t -- OFFSET @p2 ROWS\n/* GETDATE() */",
@@ -102,10 +104,11 @@ TEST(SqlRewriter, AUnicodeLiteralRightAfterAnotherDoesNotMergeWithIt) {
 
 TEST(SqlRewriter, RemembersDateTimeAliases) {
     auto rewritten = rewriteForSqlite("SELECT CAST(a AS DATETIME2) AS [Start], CAST(b AS DATETIME) AS Stop, "
-                                      "CAST(c AS DATETIME2(7)) FROM t");
+                                      "CAST(c AS DATETIME2(7)), TRY_CAST(d AS DATETIME2) AS Tried FROM t");
     ASSERT_TRUE(rewritten);
-    EXPECT_EQ(rewritten->dateTimeColumns, (std::vector<std::string>{"Start", "Stop"}));
-    EXPECT_EQ(rewritten->sql, "SELECT vakor_datetime2(a) AS [Start], vakor_datetime2(b) AS Stop, vakor_datetime2(c) FROM t");
+    EXPECT_EQ(rewritten->dateTimeColumns, (std::vector<std::string>{"Start", "Stop", "Tried"}));
+    EXPECT_EQ(rewritten->sql, "SELECT vakor_datetime2(a) AS [Start], vakor_datetime2(b) AS Stop, vakor_datetime2(c), "
+                              "vakor_try_datetime2(d) AS Tried FROM t");
 }
 
 TEST(SqlRewriter, RefusesUnknownSqlServerFormsByName) {
@@ -132,6 +135,9 @@ TEST(SqlRewriter, RefusesUnknownSqlServerFormsByName) {
         {"SELECT * FROM INFORMATION_SCHEMA.COLUMNS", "INFORMATION_SCHEMA.COLUMNS"},
         {"SELECT CAST(x AS NVARCHAR(MAX)) FROM t", "(MAX)"},
         {"SELECT CAST(x AS DATE) FROM t", "AS DATE"},
+        // The engine's CAST to a number never fails, so TRY_CAST would answer 0 where SQL Server answers NULL.
+        {"SELECT TRY_CAST(x AS INT) FROM t", "TRY_CAST(... AS INT)"},
+        {"SELECT TRY_CAST(x AS DATE) FROM t", "AS DATE"},
         {"SELECT a FROM t FOR XML PATH('')", "FOR XML"},
         {"MERGE INTO t USING u ON t.a = u.a", "MERGE"},
         {"SELECT CURRENT_TIMESTAMP", "CURRENT_TIMESTAMP"},

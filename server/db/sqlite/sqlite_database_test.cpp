@@ -195,6 +195,18 @@ TEST(SqliteDatabase, BadDateTextFailsTheConversionAsSqlServerDoes) {
     EXPECT_NE(rows.error().message.find("Conversion failed"), std::string::npos);
 }
 
+TEST(SqliteDatabase, TriedDateConversionGivesNullForBadTextAsSqlServerDoes) {
+    TestDatabase test;
+    for (const char* bad : {"2024-02-30 10:00:00", "-- ::", "2024-13-01 00:00:00", "2024-03-18 08:01:0"}) {
+        auto row = test.db().queryRow("SELECT TRY_CAST(@p1 AS DATETIME2) AS d", {std::string(bad)});
+        ASSERT_TRUE(row) << bad << ": " << row.error().message;
+        EXPECT_EQ(row->get("d"), Value(Null{})) << bad;
+    }
+    auto good = test.db().queryRow("SELECT TRY_CAST(@p1 AS DATETIME2) AS d", {std::string("2024-02-29 23:59:59")});
+    ASSERT_TRUE(good) << good.error().message;
+    EXPECT_EQ(good->get("d"), Value(DateTime{2024, 2, 29, 23, 59, 59, 0}));
+}
+
 TEST(SqliteDatabase, DeclaredTypesComeBackTyped) {
     TestDatabase test;
     ASSERT_TRUE(test.run(kCalls));

@@ -84,8 +84,10 @@ void like(sqlite3_context* context, int argc, sqlite3_value** argv) {
     if (argc == 2) sqlite3_set_auxdata(context, 0, pattern.release(), deletePattern);
 }
 
-// CAST(x AS DATETIME2): text that is a valid date and time becomes its canonical text; anything
-// else fails the statement, as the conversion fails on SQL Server.
+// CAST(x AS DATETIME2) and TRY_CAST(x AS DATETIME2): text that is a valid date and time becomes
+// its canonical text; anything else fails the statement, as the conversion fails on SQL Server,
+// or gives NULL when `tried`.
+template <bool tried>
 void dateTime2(sqlite3_context* context, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
         sqlite3_result_null(context);
@@ -93,7 +95,8 @@ void dateTime2(sqlite3_context* context, int, sqlite3_value** argv) {
     }
     auto parsed = sqlite3_value_type(argv[0]) == SQLITE_TEXT ? parseDateTimeText(valueText(argv[0])) : std::nullopt;
     if (!parsed) {
-        sqlite3_result_error(context, kDateConversionError, -1);
+        if constexpr (tried) sqlite3_result_null(context);
+        else sqlite3_result_error(context, kDateConversionError, -1);
         return;
     }
     std::string text = formatDateTimeText(*parsed, true);
@@ -111,7 +114,8 @@ Status registerSqlServerFunctions(sqlite3* db) {
     };
     static constexpr Function kFunctions[] = {
         {"NEWID", 0, false, newId},          {"CONCAT", -1, true, concat}, {"LEN", 1, true, len},
-        {"like", 2, true, like},             {"like", 3, true, like},      {kDateTime2Function, 1, true, dateTime2},
+        {"like", 2, true, like},             {"like", 3, true, like},      {kDateTime2Function, 1, true, dateTime2<false>},
+        {kTryDateTime2Function, 1, true, dateTime2<true>},
     };
     for (const auto& function : kFunctions) {
         int flags = SQLITE_UTF8 | (function.deterministic ? SQLITE_DETERMINISTIC : 0);
