@@ -8,9 +8,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
-#include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,18 +15,21 @@
 #include "calls/search_query.h"
 #include "server/core/result.h"
 #include "server/db/database.h"
+#include "server/db/kept_totals.h"
 
 namespace vakor::calls {
 
-inline constexpr std::chrono::minutes kSearchTotalLifetime{10};
+inline constexpr std::chrono::minutes kSearchTotalLifetime = db::kKeptTotalLifetime;
 
 // The number of distinct calls a search matches (within the limit when given), counted afresh.
 Result<std::int64_t> countSearchCalls(db::Execer& db, const std::vector<std::string>& tables,
                                       const SearchFilters& filters, std::optional<StartLimit> limit = std::nullopt);
 
+// The kept totals of call searches (server/db/kept_totals.h), split at a boundary a day or two
+// before the newest stored start.
 class SearchTotalCache {
 public:
-    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    using Clock = db::KeptTotals::Clock;
 
     explicit SearchTotalCache(Clock clock = [] { return std::chrono::steady_clock::now(); });
 
@@ -39,20 +39,7 @@ public:
     Result<std::int64_t> total(db::Execer& db, const std::vector<std::string>& tables, const SearchFilters& filters);
 
 private:
-    struct Settled {
-        std::int64_t boundary = 0;         // stored start; later calls are counted every time
-        std::vector<std::int64_t> rows;    // each table's rows up to the boundary when counted
-        std::int64_t total = 0;            // distinct matching calls up to the boundary
-        std::chrono::steady_clock::time_point countedAt;
-    };
-
-    Result<std::int64_t> countAndKeep(db::Execer& db, const std::vector<std::string>& tables,
-                                      const SearchFilters& filters, const std::string& key);
-    bool lookup(const std::string& key, Settled& settled);
-
-    Clock clock_;
-    std::mutex mutex_;
-    std::map<std::string, Settled> settled_;
+    db::KeptTotals kept_;
 };
 
 // The cache the server's search handlers share.
