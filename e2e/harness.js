@@ -23,6 +23,7 @@ const DEMO_TIMEOUT_MS = 120000;
 const SERVER_READY_TIMEOUT_MS = 30000;
 const SERVER_STOP_GRACE_MS = 5000;
 const POLL_INTERVAL_MS = 100;
+const PORT_ATTEMPTS = 3;        // starts of the server when its port was taken meanwhile
 const CHROMIUM_PATH = '/usr/bin/chromium';
 const CHROMIUM_ARGS = [
   '--headless',
@@ -156,19 +157,29 @@ async function startStack(options = {}) {
     // The program finds Config/ beside argument zero, so it runs from inside the installation.
     const program = path.join(dir, 'VakorWebServer');
     fs.symlinkSync(serverBin, program);
-    const port = await freePort();
-    stack.port = port;
-    const caFile = options.caFile ? options.caFile(stack) : null;
-    stack.baseURL = `${caFile ? 'https' : 'http'}://127.0.0.1:${port}`;
-    const output = [];
-    stack.server = childProcess.spawn(program, ['-port', String(port)], {
-      cwd: dir,
-      env: { ...serverEnv(), ...(options.env ? await options.env(stack) : {}) },
-      stdio: ['ignore', 'pipe', 'pipe'],
-    });
-    stack.server.stdout.on('data', (chunk) => output.push(chunk.toString()));
-    stack.server.stderr.on('data', (chunk) => output.push(chunk.toString()));
-    await waitForLoginPage(stack.baseURL, stack.server, output, dir, caFile);
+    // A free port may be taken by another process between its choice and the server's bind:
+    // the server is then started again on another one.
+    for (let attempt = 1; ; attempt++) {
+      const port = await freePort();
+      stack.port = port;
+      const caFile = options.caFile ? options.caFile(stack) : null;
+      stack.baseURL = `${caFile ? 'https' : 'http'}://127.0.0.1:${port}`;
+      const output = [];
+      stack.server = childProcess.spawn(program, ['-port', String(port)], {
+        cwd: dir,
+        env: { ...serverEnv(), ...(options.env ? await options.env(stack) : {}) },
+        stdio: ['ignore', 'pipe', 'pipe'],
+      });
+      stack.server.stdout.on('data', (chunk) => output.push(chunk.toString()));
+      stack.server.stderr.on('data', (chunk) => output.push(chunk.toString()));
+      try {
+        await waitForLoginPage(stack.baseURL, stack.server, output, dir, caFile);
+        break;
+      } catch (err) {
+        if (attempt >= PORT_ATTEMPTS || !/Address already in use/.test(err.message)) throw err;
+        await stopProcess(stack.server);
+      }
+    }
     // launch() gives every browser a fresh, temporary user-data directory of its own.
     const args = [...CHROMIUM_ARGS, ...(options.chromiumArgs ? options.chromiumArgs(stack) : [])];
     stack.browser = await chromium.launch({ executablePath: CHROMIUM_PATH, args, headless: true });
