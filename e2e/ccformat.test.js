@@ -6,47 +6,23 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const path = require('node:path');
-const { execFileSync } = require('node:child_process');
-const { ACCOUNTS, useStack, login, screenshot } = require('./harness');
+const { useStack, screenshot } = require('./harness');
+const { demoSql, clickAndCapture, waitForStatus, openAsAdmin } = require('./settings_pages');
 
 const WIDTHS = [1366, 1024, 768, 390];
 const HOSTILE = `<b onmouseover="window.__hit=1">"x'</b>`;
 
 const stack = useStack();
-
-function sql(statement) {
-  return execFileSync('sqlite3', [path.join(stack.stack.dir, 'vakor-demo.db'), statement], { encoding: 'utf8' }).trim();
-}
+const sql = demoSql(stack);
 
 function isPatterns(res) {
   const url = new URL(res.url());
   return url.pathname === '/api/settings/ccformat' && res.request().method() === 'GET' && url.searchParams.get('layer') !== '';
 }
 
-// Signs in and opens the page once the first layer's patterns are drawn.
-async function patternPage(options) {
-  const handle = await stack.newPage(options);
-  await login(handle.page, ACCOUNTS.admin.user, ACCOUNTS.admin.password);
-  await Promise.all([handle.page.waitForResponse(isPatterns), handle.page.goto('/settings/ccformat')]);
-  await handle.page.waitForSelector('#patternsBody tr.pattern-row');
-  return handle;
-}
-
-function waitForStatus(page, text) {
-  return page.waitForFunction((expected) => {
-    const box = document.getElementById('pageStatus');
-    return !box.hidden && box.textContent === expected;
-  }, text);
-}
-
-async function clickAndCapture(page, selector, pathname, method = 'POST') {
-  const [request] = await Promise.all([
-    page.waitForRequest((req) => new URL(req.url()).pathname === pathname && req.method() === method),
-    page.click(selector),
-  ]);
-  const data = request.postData();
-  return data ? JSON.parse(data) : null;
+// Opens the page once the first layer's patterns are drawn.
+function patternPage(options) {
+  return openAsAdmin(stack, { pagePath: '/settings/ccformat', isLoad: isPatterns, ready: '#patternsBody tr.pattern-row' }, options);
 }
 
 const serialLayer = () => sql("SELECT VF_Id FROM CallCenterPhysicalLayer WHERE PortType = 'SerialPort';");

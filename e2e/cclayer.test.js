@@ -8,22 +8,16 @@
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const net = require('node:net');
-const path = require('node:path');
-const { execFileSync } = require('node:child_process');
-const { ACCOUNTS, useStack, login, screenshot } = require('./harness');
+const { useStack, screenshot } = require('./harness');
+const { demoSql, clickAndCapture, waitForStatus, openAsAdmin, isLoadOf } = require('./settings_pages');
 
 const WIDTHS = [1366, 1024, 768, 390];
 const HOSTILE = `COM"7 <img src=x onerror="window.__hit=1">`;
 
 const stack = useStack();
+const sql = demoSql(stack);
 
-function sql(statement) {
-  return execFileSync('sqlite3', [path.join(stack.stack.dir, 'vakor-demo.db'), statement], { encoding: 'utf8' }).trim();
-}
-
-function isLayers(res) {
-  return new URL(res.url()).pathname === '/api/settings/cclayer' && res.request().method() === 'GET';
-}
+const isLayers = isLoadOf('/api/settings/cclayer');
 
 function isPatterns(layer) {
   return (res) => {
@@ -32,28 +26,8 @@ function isPatterns(layer) {
   };
 }
 
-async function layerPage(options) {
-  const handle = await stack.newPage(options);
-  await login(handle.page, ACCOUNTS.admin.user, ACCOUNTS.admin.password);
-  await Promise.all([handle.page.waitForResponse(isLayers), handle.page.goto('/settings/cclayer')]);
-  await handle.page.waitForSelector('#layersBody tr.layer-row');
-  return handle;
-}
-
-async function clickAndCapture(page, selector, pathname, method = 'POST') {
-  const [request] = await Promise.all([
-    page.waitForRequest((req) => new URL(req.url()).pathname === pathname && req.method() === method),
-    page.click(selector),
-  ]);
-  const data = request.postData();
-  return data ? JSON.parse(data) : null;
-}
-
-function waitForStatus(page, text) {
-  return page.waitForFunction((expected) => {
-    const box = document.getElementById('pageStatus');
-    return !box.hidden && box.textContent === expected;
-  }, text);
+function layerPage(options) {
+  return openAsAdmin(stack, { pagePath: '/settings/cclayer', isLoad: isLayers, ready: '#layersBody tr.layer-row' }, options);
 }
 
 function layerRow(page, port) {

@@ -7,26 +7,17 @@
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { execFileSync } = require('node:child_process');
-const { ACCOUNTS, useStack, login, screenshot, holdRequests } = require('./harness');
+const { useStack, screenshot, holdRequests } = require('./harness');
+const { demoSql, openAsAdmin, isLoadOf } = require('./settings_pages');
 
 const WIDTHS = [1366, 1024, 768, 390];
 const LIVE_TABLE = 'OfflineCallInfo_0Live';
 
 const stack = useStack();
+const sql = demoSql(stack);
 
-function sql(statement) {
-  return execFileSync('sqlite3', [path.join(stack.stack.dir, 'vakor-demo.db'), statement], { encoding: 'utf8' }).trim();
-}
-
-async function dbadminPage(options) {
-  const handle = await stack.newPage(options);
-  await login(handle.page, ACCOUNTS.admin.user, ACCOUNTS.admin.password);
-  await Promise.all([
-    handle.page.waitForResponse((res) => new URL(res.url()).pathname === '/api/settings/dbadmin/tables'),
-    handle.page.goto('/settings/dbadmin'),
-  ]);
-  return handle;
+function dbadminPage(options) {
+  return openAsAdmin(stack, { pagePath: '/settings/dbadmin', isLoad: isLoadOf('/api/settings/dbadmin/tables') }, options);
 }
 
 function statusBox(page) {

@@ -5,39 +5,23 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const path = require('node:path');
-const { execFileSync } = require('node:child_process');
-const { ACCOUNTS, useStack, login, screenshot } = require('./harness');
+const { useStack, screenshot } = require('./harness');
+const { demoSql, waitForStatus, openAsAdmin, isLoadOf } = require('./settings_pages');
 
 const WIDTHS = [1366, 1024, 768, 390];
 const TABLE_MISSING = 'جدول نسخه IMS در این دیتابیس یافت نشد';
 
 const stack = useStack();
-
-function sql(statement) {
-  return execFileSync('sqlite3', [path.join(stack.stack.dir, 'vakor-demo.db'), statement], { encoding: 'utf8' }).trim();
-}
+const sql = demoSql(stack);
 
 function rowCount() {
   return Number(sql('SELECT COUNT(*) FROM tblIMS_Version;'));
 }
 
-function isLoad(res) {
-  return new URL(res.url()).pathname === '/api/settings/ims' && res.request().method() === 'GET';
-}
+const isLoad = isLoadOf('/api/settings/ims');
 
-async function imsPage(options) {
-  const handle = await stack.newPage(options);
-  await login(handle.page, ACCOUNTS.admin.user, ACCOUNTS.admin.password);
-  await Promise.all([handle.page.waitForResponse(isLoad), handle.page.goto('/settings/ims')]);
-  return handle;
-}
-
-function waitForStatus(page, text, kind) {
-  return page.waitForFunction(([expected, className]) => {
-    const box = document.getElementById('pageStatus');
-    return !box.hidden && box.textContent === expected && box.classList.contains(className);
-  }, [text, kind]);
+function imsPage(options) {
+  return openAsAdmin(stack, { pagePath: '/settings/ims', isLoad }, options);
 }
 
 async function fields(page) {

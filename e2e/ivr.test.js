@@ -7,9 +7,8 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const path = require('node:path');
-const { execFileSync } = require('node:child_process');
-const { ACCOUNTS, useStack, login, screenshot } = require('./harness');
+const { useStack, screenshot } = require('./harness');
+const { demoSql, clickAndCapture, waitForStatus, openAsAdmin, isLoadOf } = require('./settings_pages');
 
 const WIDTHS = [1366, 1024, 768, 390];
 const HOSTILE = `Q"uo'te <img src=x onerror="window.__hit=1">`;
@@ -28,10 +27,7 @@ const LINE_ACCESS_KEY = '1cf2abf0-cdba-4057-9bef-c0743075a3cd';
 const CARD_NUM_KEY = '5030f9db-147e-4dc9-8b04-cf9f37fcea4f';
 
 const stack = useStack();
-
-function sql(statement) {
-  return execFileSync('sqlite3', [path.join(stack.stack.dir, 'vakor-demo.db'), statement], { encoding: 'utf8' }).trim();
-}
+const sql = demoSql(stack);
 
 // The channel's stored value of an IVR key ("" when there is no row).
 function stored(channel, key, column = 'strValue') {
@@ -46,39 +42,15 @@ function settingRows(channel) {
   return Number(sql(`SELECT COUNT(*) FROM VF_GeneralSetting WHERE lower(RecordIdPointer) = lower('${channel}');`));
 }
 
-function isLoad(res) {
-  return new URL(res.url()).pathname === '/api/settings/ivr' && res.request().method() === 'GET';
-}
+const isLoad = isLoadOf('/api/settings/ivr');
 
-// Signs in as the administrator and opens the page once its channels are drawn.
-async function ivrPage(options) {
-  const handle = await stack.newPage(options);
-  await login(handle.page, ACCOUNTS.admin.user, ACCOUNTS.admin.password);
-  await Promise.all([handle.page.waitForResponse(isLoad), handle.page.goto('/settings/ivr')]);
-  await handle.page.waitForSelector('#ivrBody tr.ivr-row');
-  return handle;
+function ivrPage(options) {
+  return openAsAdmin(stack, { pagePath: '/settings/ivr', isLoad, ready: '#ivrBody tr.ivr-row' }, options);
 }
 
 async function reload(page) {
   await Promise.all([page.waitForResponse(isLoad), page.reload()]);
   await page.waitForSelector('#ivrBody tr.ivr-row');
-}
-
-// Clicks and gives the JSON body of the request the click sent to `pathname`.
-async function clickAndCapture(page, locator, pathname, method = 'POST') {
-  const [request] = await Promise.all([
-    page.waitForRequest((req) => new URL(req.url()).pathname === pathname && req.method() === method),
-    locator.click(),
-  ]);
-  const data = request.postData();
-  return data ? JSON.parse(data) : null;
-}
-
-function waitForStatus(page, text, kind) {
-  return page.waitForFunction(([expected, className]) => {
-    const box = document.getElementById('pageStatus');
-    return !box.hidden && box.textContent === expected && box.classList.contains(className);
-  }, [text, kind]);
 }
 
 function row(page, channel) {

@@ -10,7 +10,8 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
-const { ACCOUNTS, useStack, login, screenshot } = require('./harness');
+const { useStack, screenshot } = require('./harness');
+const { demoSql, clickAndCapture, waitForStatus, openAsAdmin, isLoadOf } = require('./settings_pages');
 
 const MASK = '••••••';
 const WIDTHS = [1366, 1024, 768, 390];
@@ -18,14 +19,7 @@ const IN_USE = 'این سرور در مکالمات ثبتشده استفاده 
 const HOSTILE = `Q"uo'te <img src=x onerror="window.__hit=1">`;
 
 const stack = useStack();
-
-function dbPath() {
-  return path.join(stack.stack.dir, 'vakor-demo.db');
-}
-
-function sql(statement) {
-  return execFileSync('sqlite3', [dbPath(), statement], { encoding: 'utf8' }).trim();
-}
+const sql = demoSql(stack);
 
 function quoted(text) {
   return `'${text.replace(/'/g, "''")}'`;
@@ -38,34 +32,10 @@ function opensslDecrypt(cipherText) {
     { input: cipherText, encoding: 'utf8' });
 }
 
-function isLoad(res) {
-  return new URL(res.url()).pathname === '/api/settings/recorder' && res.request().method() === 'GET';
-}
+const isLoad = isLoadOf('/api/settings/recorder');
 
-// Signs in as the administrator and opens the page once its lists have loaded.
-async function recorderPage(options) {
-  const handle = await stack.newPage(options);
-  await login(handle.page, ACCOUNTS.admin.user, ACCOUNTS.admin.password);
-  await Promise.all([handle.page.waitForResponse(isLoad), handle.page.goto('/settings/recorder')]);
-  await handle.page.waitForSelector('#serversBody tr.server-row');
-  return handle;
-}
-
-// Clicks and gives the JSON body of the request the click sent to `pathname`.
-async function clickAndCapture(page, selector, pathname, method = 'POST') {
-  const [request] = await Promise.all([
-    page.waitForRequest((req) => new URL(req.url()).pathname === pathname && req.method() === method),
-    page.click(selector),
-  ]);
-  const data = request.postData();
-  return data ? JSON.parse(data) : null;
-}
-
-function waitForStatus(page, text) {
-  return page.waitForFunction((expected) => {
-    const box = document.getElementById('pageStatus');
-    return !box.hidden && box.textContent === expected;
-  }, text);
+function recorderPage(options) {
+  return openAsAdmin(stack, { pagePath: '/settings/recorder', isLoad, ready: '#serversBody tr.server-row' }, options);
 }
 
 function serverRow(page, name) {

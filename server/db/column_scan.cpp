@@ -129,4 +129,13 @@ std::function<Status(const Value&)> guidText(std::string& into) {
     };
 }
 
+std::function<Status(const Value&)> nullInt(NullInt64& into) {
+    return [&into](const Value& value) -> Status {
+        auto scanned = NullInt64::scan(value);
+        if (!scanned) return scanned.error();
+        into = *scanned;
+        return {};
+    };
+}
+
 }  // namespace vakor::db

@@ -12,6 +12,7 @@
 #include "server/core/result.h"
 #include "server/db/database.h"
 #include "server/db/value.h"
+#include "server/db/value_helpers.h"
 
 namespace vakor::db {
 
@@ -53,5 +54,8 @@ private:
 std::function<Status(const Value&)> textOrEmpty(std::string& into, bool trimmed = true);
 // A GUID column as lower-case 8-4-4-4-12 text (guidFromValue); NULL gives "".
 std::function<Status(const Value&)> guidText(std::string& into);
+// A nullable integer column (NullInt64::scan): NULL gives an invalid value; a value that is not
+// a whole number is the error.
+std::function<Status(const Value&)> nullInt(NullInt64& into);
 
 }  // namespace vakor::db

@@ -41,36 +41,6 @@ const IvrKey& keyNamed(std::string_view name) {
     throw std::logic_error("unknown IVR key");
 }
 
-// Texts read NULL as "" and are trimmed.
-std::function<Status(const db::Value&)> trimmedText(std::string& into) {
-    return [&into](const db::Value& value) -> Status {
-        if (db::isNull(value)) {
-            into.clear();
-            return {};
-        }
-        auto text = db::scanText(value);
-        if (!text) return text.error();
-        into = trimCopy(*text);
-        return {};
-    };
-}
-
-std::function<Status(const db::Value&)> guidText(std::string& into) {
-    return [&into](const db::Value& value) -> Status {
-        into = db::guidFromValue(value);
-        return {};
-    };
-}
-
-std::function<Status(const db::Value&)> nullInt(db::NullInt64& into) {
-    return [&into](const db::Value& value) -> Status {
-        auto scanned = db::NullInt64::scan(value);
-        if (!scanned) return scanned.error();
-        into = *scanned;
-        return {};
-    };
-}
-
 const StoredValue* find(const SettingsByRecord& stored, const char* key, const std::string& record) {
     auto found = stored.find({asciiLower(key), record});
     return found == stored.end() ? nullptr : &found->second;
@@ -118,7 +88,7 @@ Result<std::vector<IvrChannel>> ivrChannels(db::Execer& db) {
     for (std::size_t i = 0; i < rows->rows.size(); ++i) {
         IvrChannel c;
         db::RowScanner scanner;
-        scanner.custom("VF_Id", guidText(c.id)).custom("ChannelID", nullInt(c.channelId)).custom("Name", trimmedText(c.name));
+        scanner.custom("VF_Id", db::guidText(c.id)).custom("ChannelID", db::nullInt(c.channelId)).custom("Name", db::textOrEmpty(c.name));
         if (!scanner.scan(*rows, i)) continue;
         channels.push_back(std::move(c));
     }
@@ -141,15 +111,15 @@ SettingsByRecord ivrSettingsByRecord(db::Execer& db) {
         db::NullInt64 integer;
         db::NullInt64 sequence;
         db::RowScanner scanner;
-        scanner.custom("VFPointer", guidText(key))
+        scanner.custom("VFPointer", db::guidText(key))
             .custom("RecordIdPointer",
                     [&record](const db::Value& v) -> Status {
                         record = db::isNull(v) ? std::string() : db::guidFromValue(v);
                         return {};
                     })
-            .custom("intValue", nullInt(integer))
-            .custom("strValue", trimmedText(value.text))
-            .custom("Sequence", nullInt(sequence));
+            .custom("intValue", db::nullInt(integer))
+            .custom("strValue", db::textOrEmpty(value.text))
+            .custom("Sequence", db::nullInt(sequence));
         if (!scanner.scan(*rows, i) || record.empty() || !sequence.Valid) continue;
         value.integer = integer.Valid ? integer.Int64 : 0;
         value.sequence = sequence.Int64;
@@ -185,10 +155,10 @@ std::vector<IvrCard> ivrCards(db::Execer& db) {
     for (std::size_t i = 0; i < rows->rows.size(); ++i) {
         IvrCard c;
         db::RowScanner scanner;
-        scanner.custom("VF_Id", guidText(c.id))
-            .custom("CardID", nullInt(c.cardId))
-            .custom("CardNum", trimmedText(c.cardNum))
-            .custom("ServerName", trimmedText(c.server));
+        scanner.custom("VF_Id", db::guidText(c.id))
+            .custom("CardID", db::nullInt(c.cardId))
+            .custom("CardNum", db::textOrEmpty(c.cardNum))
+            .custom("ServerName", db::textOrEmpty(c.server));
         if (!scanner.scan(*rows, i)) continue;
         cards.push_back(std::move(c));
     }

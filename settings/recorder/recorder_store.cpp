@@ -49,15 +49,6 @@ constexpr std::string_view kCallServerColumn = "RecordServerID";
 
 std::int64_t flag(bool value) { return value ? 1 : 0; }
 
-std::function<Status(const db::Value&)> nullInt(db::NullInt64& into) {
-    return [&into](const db::Value& value) -> Status {
-        auto scanned = db::NullInt64::scan(value);
-        if (!scanned) return scanned.error();
-        into = *scanned;
-        return {};
-    };
-}
-
 std::function<Status(const db::Value&)> hasText(bool& into) {
     return [&into](const db::Value& value) -> Status {
         into = !db::isNull(value) && !db::toString(value).empty();
@@ -125,14 +116,14 @@ Result<std::vector<RecorderServer>> listRecorderServers(db::Execer& db) {
         RecorderServer s;
         db::RowScanner scanner;
         scanner.custom("VF_Id", db::guidText(s.id))
-            .custom("ServerID", nullInt(s.serverId))
+            .custom("ServerID", db::nullInt(s.serverId))
             .custom("ServerName", db::textOrEmpty(s.serverName))
             .custom("ServerIP", db::textOrEmpty(s.serverIp))
             .custom("UserName", db::textOrEmpty(s.username))
             .custom("Password", hasText(s.hasPassword))
-            .custom("OfflineProcessShare", nullInt(s.offlineProcessShare))
+            .custom("OfflineProcessShare", db::nullInt(s.offlineProcessShare))
             .flag("IsActive", s.isActive)
-            .custom("iType", nullInt(s.itype))
+            .custom("iType", db::nullInt(s.itype))
             .custom("THWPath", db::textOrEmpty(s.thwPath))
             .flag("IsShadow", s.isShadow);
         if (Status scanned = scanner.scan(*rows, i); !scanned) {
@@ -156,7 +147,7 @@ Result<std::vector<RecorderServer>> listRecorderServers(db::Execer& db) {
             .custom("Path", db::textOrEmpty(p.path))
             .custom("UserName", db::textOrEmpty(p.username))
             .custom("Password", hasText(p.hasPassword))
-            .custom("Type", nullInt(type))
+            .custom("Type", db::nullInt(type))
             .flag("IsShadow", p.isShadow)
             .flag("IsActive", p.isActive);
         if (!scanner.scan(*pathRows, i)) continue;
@@ -179,16 +170,16 @@ Result<std::vector<RecorderChannel>> listRecorderChannels(db::Execer& db) {
         RecorderChannel c;
         db::RowScanner scanner;
         scanner.custom("VF_Id", db::guidText(c.id))
-            .custom("ChannelID", nullInt(c.channelId))
-            .custom("ChannelNum", nullInt(c.channelNum))
+            .custom("ChannelID", db::nullInt(c.channelId))
+            .custom("ChannelNum", db::nullInt(c.channelNum))
             .custom("Name", db::textOrEmpty(c.name))
             .custom("ServerName", db::textOrEmpty(c.serverName))
-            .custom("CardID", nullInt(c.cardId))
+            .custom("CardID", db::nullInt(c.cardId))
             .custom("CallCenterCo", db::textOrEmpty(c.callcenterCo))
             .flag("FaxDetection", c.faxDetection)
             .flag("MdcDetection", c.mdcDetection)
-            .custom("OutputFileType", nullInt(c.outputFileType))
-            .custom("AGC", nullInt(c.agc));
+            .custom("OutputFileType", db::nullInt(c.outputFileType))
+            .custom("AGC", db::nullInt(c.agc));
         if (Status scanned = scanner.scan(*rows, i); !scanned) {
             logWrite(LogLevel::Warn, "RECORDER_CHANNELS | scan: %s", scanned.error().message.c_str());
             continue;

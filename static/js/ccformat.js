@@ -22,7 +22,7 @@
     confirmRemove: 'حذف این الگو؟',
     removed: 'الگو حذف شد',
     removeFailed: 'حذف ناموفق: ',
-    networkError: 'پاسخی از سرور دریافت نشد'
+    networkError: settingsPage.NETWORK_ERROR
   };
 
   // What a new pattern starts with.
@@ -42,42 +42,18 @@
   var addBtn = document.getElementById('addPatternBtn');
   if (!statusBox || !picker || !patternsBody || !patternModal || !addBtn) return;
 
+  var status = settingsPage.statusLine(statusBox);
+  var showStatus = status.show;
+  var hideStatus = status.hide;
+  var text = settingsPage.text;
+  var wholeNumber = settingsPage.wholeNumber;
+  var send = settingsPage.send;
+  var button = settingsPage.button;
+
   var state = { layers: [], patterns: [] };
 
   function $(id) {
     return document.getElementById(id);
-  }
-
-  function showStatus(kind, message) {
-    statusBox.className = 'settings-status ' + kind;
-    statusBox.textContent = message;
-    statusBox.hidden = false;
-  }
-
-  function hideStatus() {
-    statusBox.textContent = '';
-    statusBox.hidden = true;
-  }
-
-  function text(value) {
-    return value === null || value === undefined ? '' : String(value);
-  }
-
-  function wholeNumber(value) {
-    var parsed = parseInt(String(value).trim(), 10);
-    return isNaN(parsed) ? 0 : parsed;
-  }
-
-  function send(method, url, body) {
-    return ui.requestJSON(method, url, body).then(function (answer) {
-      var data = answer.data || {};
-      if (!answer.ok || data.ok === false) {
-        throw new Error(data.error || data.message || String(answer.status));
-      }
-      return data;
-    }, function () {
-      throw new Error(TEXT.networkError);
-    });
   }
 
   // A cell with its value in one inner element, which carries the value's own styling (a
@@ -102,14 +78,6 @@
       }
       box.appendChild(document.createTextNode(item));
     });
-  }
-
-  function button(label, action, id, className) {
-    var b = ui.el('button', 'btn-sm' + (className ? ' ' + className : ''), label);
-    b.type = 'button';
-    b.setAttribute('data-action', action);
-    b.setAttribute('data-id', id);
-    return b;
   }
 
   // One choice per layer; the previous choice stays when its layer is still listed.

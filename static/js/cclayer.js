@@ -33,7 +33,7 @@
     confirmRemove: 'حذف این لایه و همه الگوها/پارامترهای آن؟',
     removed: 'لایه حذف شد',
     removeFailed: 'حذف ناموفق: ',
-    networkError: 'پاسخی از سرور دریافت نشد'
+    networkError: settingsPage.NETWORK_ERROR
   };
 
   // The stored code of each serial choice is its position in these lists.
@@ -50,65 +50,23 @@
   var layerModal = document.getElementById('layerModal');
   if (!statusBox || !layersBody || !layerModal) return;
 
+  var status = settingsPage.statusLine(statusBox);
+  var showStatus = status.show;
+  var hideStatus = status.hide;
+  var text = settingsPage.text;
+  var wholeNumber = settingsPage.wholeNumber;
+  var send = settingsPage.send;
+  var cell = settingsPage.cell;
+  var button = settingsPage.button;
+
   var state = { layers: [] };
 
   function $(id) {
     return document.getElementById(id);
   }
 
-  function showStatus(kind, message) {
-    statusBox.className = 'settings-status ' + kind;
-    statusBox.textContent = message;
-    statusBox.hidden = false;
-  }
-
-  function hideStatus() {
-    statusBox.textContent = '';
-    statusBox.hidden = true;
-  }
-
-  function text(value) {
-    return value === null || value === undefined ? '' : String(value);
-  }
-
   function has(params, key) {
     return params && params[key] !== null && params[key] !== undefined;
-  }
-
-  // Whole numbers as typed; empty or unreadable gives 0.
-  function wholeNumber(value) {
-    var parsed = parseInt(String(value).trim(), 10);
-    return isNaN(parsed) ? 0 : parsed;
-  }
-
-  // The one request routine of every change: fails with the answer's error, or its status.
-  function send(method, url, body) {
-    return ui.requestJSON(method, url, body).then(function (answer) {
-      var data = answer.data || {};
-      if (!answer.ok || data.ok === false) {
-        throw new Error(data.error || data.message || String(answer.status));
-      }
-      return data;
-    }, function () {
-      throw new Error(TEXT.networkError);
-    });
-  }
-
-  function cell(row, label, content, className) {
-    var td = ui.el('td', className || '');
-    td.setAttribute('data-label', label);
-    if (content instanceof Node) td.appendChild(content);
-    else td.textContent = text(content);
-    row.appendChild(td);
-    return td;
-  }
-
-  function button(label, action, id, className) {
-    var b = ui.el('button', 'btn-sm' + (className ? ' ' + className : ''), label);
-    b.type = 'button';
-    b.setAttribute('data-action', action);
-    b.setAttribute('data-id', id);
-    return b;
   }
 
   // A code's name from its list; a code outside the list as the number, an absent one as nothing.

@@ -30,7 +30,7 @@
     matched: 'تطبیقیافته',
     missing: 'بدون خط',
     noChannels: 'کانالی یافت نشد',
-    noAnswer: 'پاسخی از سرور دریافت نشد'
+    noAnswer: settingsPage.NETWORK_ERROR
   };
   var YES = 'بله';
   var PER_PAGE = 50;
@@ -71,25 +71,9 @@
   var browsePage = 1;
   var changeButtons = [reprocessBtn, clearCacheBtn, updatePathBtn];
 
-  function showStatus(kind, message) {
-    statusBox.className = 'settings-status ' + kind;
-    statusBox.textContent = message;
-    statusBox.hidden = false;
-  }
-
-  // Every call goes through here: the answer as an object (an unreadable one counts as empty);
-  // a failed status or ok false rejects with the answer's error, else the status.
-  function call(method, url, body) {
-    return ui.requestJSON(method, url, body).then(function (answer) {
-      var data = answer.data || {};
-      if (!answer.ok || data.ok === false) {
-        throw new Error(typeof data.error === 'string' && data.error !== '' ? data.error : String(answer.status));
-      }
-      return data;
-    }, function () {
-      throw new Error(TEXT.noAnswer);
-    });
-  }
+  var status = settingsPage.statusLine(statusBox);
+  var showStatus = status.show;
+  var call = settingsPage.send;
 
   // A change runs alone: its buttons stay disabled until its answer, however long it takes.
   function runChange(busyText, request, onDone, failurePrefix) {

@@ -15,30 +15,20 @@
     emptyVersion: 'شماره نسخه را وارد کنید: اعلام نسخه بدون شماره برای کلاینتهای IMS قابل استفاده نیست.',
     confirmStart: 'نسخه «',
     confirmEnd: '» به همه کلاینتهای IMS اعلام شود؟ این ردیف بعداً قابل حذف نیست.',
-    networkError: 'پاسخی از سرور دریافت نشد'
+    networkError: settingsPage.NETWORK_ERROR
   };
 
   var statusBox = document.getElementById('pageStatus');
   var form = document.getElementById('imsForm');
   if (!statusBox || !form) return;
 
+  var status = settingsPage.statusLine(statusBox);
+  var showStatus = status.show;
+  var hideStatus = status.hide;
+  var text = settingsPage.text;
+
   function $(id) {
     return document.getElementById(id);
-  }
-
-  function showStatus(kind, message) {
-    statusBox.className = 'settings-status ' + kind;
-    statusBox.textContent = message;
-    statusBox.hidden = false;
-  }
-
-  function hideStatus() {
-    statusBox.textContent = '';
-    statusBox.hidden = true;
-  }
-
-  function text(value) {
-    return value === null || value === undefined ? '' : String(value);
   }
 
   function load() {

@@ -22,7 +22,7 @@
     confirmStart: 'حذف تنظیمات تماس خروجی کانال «',
     confirmEnd: '»؟',
     notSaved: '، اما این موارد در تعریفهای این دیتابیس (VakorFrameWork) نیستند و ذخیره نشدند: ',
-    networkError: 'پاسخی از سرور دریافت نشد'
+    networkError: settingsPage.NETWORK_ERROR
   };
 
   // What a setting is called on this page, for the "not saved" warning.
@@ -45,31 +45,19 @@
   var dialForm = document.getElementById('dialForm');
   if (!statusBox || !body || !dialForm) return;
 
+  var status = settingsPage.statusLine(statusBox);
+  var showStatus = status.show;
+  var hideStatus = status.hide;
+  var text = settingsPage.text;
+  var wholeNumber = settingsPage.wholeNumber;
+  var send = settingsPage.send;
+  var cell = settingsPage.cell;
+  var button = settingsPage.button;
+
   var state = { channels: [] };
 
   function $(id) {
     return document.getElementById(id);
-  }
-
-  function showStatus(kind, message) {
-    statusBox.className = 'settings-status ' + kind;
-    statusBox.textContent = message;
-    statusBox.hidden = false;
-  }
-
-  function hideStatus() {
-    statusBox.textContent = '';
-    statusBox.hidden = true;
-  }
-
-  function text(value) {
-    return value === null || value === undefined ? '' : String(value);
-  }
-
-  // Whole numbers as typed; empty or unreadable gives 0.
-  function wholeNumber(value) {
-    var parsed = parseInt(String(value).trim(), 10);
-    return isNaN(parsed) ? 0 : parsed;
   }
 
   // Success, or success with the settings that could not be stored named.
@@ -84,32 +72,10 @@
     }).join('، '));
   }
 
-  // The one request routine of every change: fails with the answer's error, or its status.
-  function send(method, url, payload) {
-    return ui.requestJSON(method, url, payload).then(function (answer) {
-      var data = answer.data || {};
-      if (!answer.ok || data.ok === false) {
-        throw new Error(data.error || data.message || String(answer.status));
-      }
-      return data;
-    }, function () {
-      throw new Error(TEXT.networkError);
-    });
-  }
-
   function headerLabels() {
     return Array.prototype.map.call(document.querySelectorAll('#ivrTable thead th'), function (th) {
       return th.textContent;
     });
-  }
-
-  function cell(row, label, content, className) {
-    var td = ui.el('td', className || '');
-    td.setAttribute('data-label', label);
-    if (content instanceof Node) td.appendChild(content);
-    else td.textContent = text(content);
-    row.appendChild(td);
-    return td;
   }
 
   function field(type, name, value, label) {
@@ -144,14 +110,6 @@
     // Any other stored order shows the first choice.
     if (value !== 1) select.value = '0';
     return select;
-  }
-
-  function button(label, action, id, className) {
-    var b = ui.el('button', 'btn-sm ' + className, label);
-    b.type = 'button';
-    b.setAttribute('data-action', action);
-    b.setAttribute('data-id', id);
-    return b;
   }
 
   function drawChannels() {

@@ -43,7 +43,7 @@
     pathRemoved: 'مسیر حذف شد',
     removeFailed: 'حذف ناموفق: ',
     nothingChanged: 'تغییری برای ذخیره وجود ندارد',
-    networkError: 'پاسخی از سرور دریافت نشد'
+    networkError: settingsPage.NETWORK_ERROR
   };
 
   var FILE_TYPES = [
@@ -57,6 +57,15 @@
   var pathModal = document.getElementById('pathModal');
   if (!statusBox || !serversBody || !channelsBody || !serverModal || !pathModal) return;
 
+  var status = settingsPage.statusLine(statusBox);
+  var showStatus = status.show;
+  var hideStatus = status.hide;
+  var text = settingsPage.text;
+  var wholeNumber = settingsPage.wholeNumber;
+  var send = settingsPage.send;
+  var cell = settingsPage.cell;
+  var button = settingsPage.button;
+
   var state = { servers: [], channels: [] };
   // What the open dialog started from, so that only changed fields are sent.
   var serverLoaded = null;
@@ -66,61 +75,8 @@
     return document.getElementById(id);
   }
 
-  function showStatus(kind, message) {
-    statusBox.className = 'settings-status ' + kind;
-    statusBox.textContent = message;
-    statusBox.hidden = false;
-  }
-
-  function hideStatus() {
-    statusBox.textContent = '';
-    statusBox.hidden = true;
-  }
-
-  function text(value) {
-    return value === null || value === undefined ? '' : String(value);
-  }
-
   function num(value) {
     return value === null || value === undefined ? TEXT.none : toFarsiNum(value);
-  }
-
-  // Whole numbers as typed; empty or unreadable gives 0.
-  function wholeNumber(value) {
-    var parsed = parseInt(String(value).trim(), 10);
-    return isNaN(parsed) ? 0 : parsed;
-  }
-
-  // The one request routine of every change: fails with the answer's error, or its status.
-  function send(method, url, body) {
-    return ui.requestJSON(method, url, body).then(function (answer) {
-      var data = answer.data || {};
-      if (!answer.ok || data.ok === false) {
-        throw new Error(data.error || data.message || String(answer.status));
-      }
-      return data;
-    }, function () {
-      throw new Error(TEXT.networkError);
-    });
-  }
-
-  function cell(row, label, content, className) {
-    var td = ui.el('td', className || '');
-    td.setAttribute('data-label', label);
-    if (content instanceof Node) td.appendChild(content);
-    else td.textContent = text(content);
-    row.appendChild(td);
-    return td;
-  }
-
-  function button(label, action, attrs, className) {
-    var b = ui.el('button', 'btn-sm' + (className ? ' ' + className : ''), label);
-    b.type = 'button';
-    b.setAttribute('data-action', action);
-    Object.keys(attrs || {}).forEach(function (name) {
-      b.setAttribute(name, attrs[name]);
-    });
-    return b;
   }
 
   function badge(active) {

@@ -12,7 +12,7 @@
     saved: 'تنظیمات با موفقیت ذخیره شد',
     nothingChanged: 'تغییری برای ذخیره وجود ندارد',
     notSaved: 'تنظیمات ذخیره شد، اما این موارد در این دیتابیس تعریف نشده‌اند و ذخیره نشدند: ',
-    networkError: 'پاسخی از سرور دریافت نشد',
+    networkError: settingsPage.NETWORK_ERROR,
     testing: 'در حال تست…',
     testingStatus: 'در حال تست اتصال ',
     testFailed: 'تست اتصال ناموفق: ',
@@ -32,16 +32,9 @@
   // so two administrators changing different fields do not undo each other's work.
   var loaded = {};
 
-  function showStatus(kind, message) {
-    statusBox.className = 'settings-status ' + kind;
-    statusBox.textContent = message;
-    statusBox.hidden = false;
-  }
-
-  function hideStatus() {
-    statusBox.textContent = '';
-    statusBox.hidden = true;
-  }
+  var status = settingsPage.statusLine(statusBox);
+  var showStatus = status.show;
+  var hideStatus = status.hide;
 
   function kindOf(field) {
     return field.getAttribute('data-kind');
