@@ -411,7 +411,7 @@
     });
     var label = el('td', 'cc-match-cell');
     label.setAttribute('data-label', MATCHED_LABELS[8]);
-    label.appendChild(el('span', call.candidate ? 'badge cc-candidate' : 'badge cc-matched',
+    label.appendChild(el('span', call.candidate ? 'badge cc-candidate' : 'badge badge-on cc-matched',
       call.candidate ? TEXT.candidate : TEXT.matched));
     if (call.candidate && typeof call.shift_seconds === 'number') {
       label.appendChild(el('span', 'cc-shift', shiftWords(call.shift_seconds)));
