@@ -2,12 +2,14 @@
 // the tables, ask the store, log, answer.
 #include "callcenter/callcenter_handlers.h"
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "callcenter/callcenter_store.h"
+#include "callcenter/cc_call_map.h"
 #include "server/core/log.h"
 #include "server/web/answers.h"
 #include "server/web/json_body.h"
@@ -137,6 +139,14 @@ void ccMessagesSearchHandler(const AppContext& app, web::Request& req, web::Resp
     answerPage(app, *tables, where, filters, sort, page, kSearchTags, res);
 }
 
-void ccMapHandler(const AppContext&, web::Request&, web::Response& res) { res.jsonError(501, "not implemented"); }
+void ccMapHandler(const AppContext& app, web::Request& req, web::Response& res) {
+    auto body = web::jsonObjectOrAnswer(req, res, web::NullBody::Refused, "invalid request");
+    if (!body) return;
+    CCMapRequest request = readCCMapRequest(*body);
+    std::chrono::seconds window = processMatchWindow();
+    auto found = findMessageCalls(*app.db, request, window);
+    if (!found) return web::answerFailure(res, 500, LogLevel::Error, "CC_MAP_ERROR", found.error());
+    res.json(200, mapAnswer(*found, request.start, window));
+}
 
 }  // namespace vakor::callcenter

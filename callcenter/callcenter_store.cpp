@@ -3,6 +3,10 @@
 #include <array>
 #include <limits>
 
+#include "calls/call_search.h"
+#include "calls/channel_names.h"
+#include "calls/call_tables.h"
+#include "calls/search_query.h"
 #include "server/core/integers.h"
 #include "server/db/value_helpers.h"
 
@@ -223,6 +227,68 @@ db::Statement buildCCShapeStatement(const std::string& table, std::int64_t bound
 
 db::Statement buildCCTableCountStatement(const std::string& table) {
     return {"SELECT COUNT(*) FROM " + db::bracketName(table) + " " + listingWhere().text, {}};
+}
+
+db::Statement buildCallByIdStatement(const std::vector<std::string>& callTables, const std::string& callId) {
+    std::string branches;
+    for (const auto& table : callTables) {
+        if (!branches.empty()) branches += " UNION ALL ";
+        branches += calls::callRowSelect(table) + " WHERE CallID = @p1";
+    }
+    return {"WITH Found AS (" + branches + ") SELECT * FROM Found ORDER BY tbl, CallID", {db::guidParam(callId)}};
+}
+
+db::Statement buildCandidateCallsStatement(const std::vector<std::string>& callTables, const CandidateQuery& query) {
+    db::WhereBuilder where;
+    where.condition("GregorianStartSaveDateTime >= " + where.add(query.fromStart));
+    where.condition("GregorianStartSaveDateTime <= " + where.add(query.toStart));
+    where.condition("ChannelID IN (SELECT ChannelID FROM OfflineChannel WHERE CallCenterCo = " + where.add(query.co) +
+                    ")");
+    if (!query.numbers.empty()) {
+        std::string list;
+        for (const auto& number : query.numbers) list += (list.empty() ? "" : ", ") + where.add(number);
+        where.condition("(CallNumbers IN (" + list + ") OR CallerID IN (" + list + "))");
+    }
+    db::WhereClause clause = std::move(where).finish();
+    std::string branches;
+    for (const auto& table : callTables) {
+        if (!branches.empty()) branches += " UNION ALL ";
+        branches += calls::callRowSelect(table) + " " + clause.text;
+    }
+    return {"WITH Found AS (" + branches + ") SELECT * FROM Found ORDER BY CallDateTime, tbl, CallID",
+            std::move(clause.params)};
+}
+
+Result<std::vector<calls::CallRecord>> queryMappedCalls(db::Execer& db, const db::Statement& statement) {
+    auto rows = db.query(statement.sql, statement.params);
+    if (!rows) return rows.error();
+    return calls::scanCallRows(db, *rows, calls::processChannelNames());
+}
+
+Result<std::vector<MappedCall>> findMessageCalls(db::Execer& db, const CCMapRequest& request,
+                                                 std::chrono::seconds window) {
+    auto discovered = calls::discoverTables(db);
+    if (!discovered) return wrap("discover call tables", discovered.error());
+    std::vector<std::string> callTables = calls::searchableTables(*discovered);
+    if (callTables.empty()) return std::vector<MappedCall>{};
+
+    if (!request.callId.empty()) {
+        auto matched = queryMappedCalls(db, buildCallByIdStatement(callTables, request.callId));
+        if (!matched) return wrap("matched call", matched.error());
+        if (!matched->empty()) {
+            MappedCall exact{std::move(matched->front()), false, std::nullopt};
+            auto start = startOf(exact.call.callDatetime);
+            if (request.start && start) exact.shiftSeconds = secondsBetween(*request.start, *start);
+            return std::vector<MappedCall>{std::move(exact)};
+        }
+    }
+    if (request.co.empty() || !request.start) return std::vector<MappedCall>{};
+    auto from = shiftedStart(*request.start, -window.count());
+    auto to = shiftedStart(*request.start, window.count());
+    if (!from || !to) return std::vector<MappedCall>{};
+    auto found = queryMappedCalls(db, buildCandidateCallsStatement(callTables, {request.co, *from, *to, request.numbers}));
+    if (!found) return wrap("candidate calls", found.error());
+    return orderCandidates(std::move(*found), request.start);
 }
 
 Result<CCPage> queryCCPage(db::Execer& db, const std::vector<std::string>& tables, const db::WhereClause& where,

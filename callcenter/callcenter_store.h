@@ -5,13 +5,16 @@
 // here, and parameter markers.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "callcenter/cc_call_map.h"
 #include "callcenter/cc_message.h"
+#include "calls/call_record.h"
 #include "callcenter/cc_search_request.h"
 #include "server/core/result.h"
 #include "server/db/database.h"
@@ -89,6 +92,29 @@ db::Statement buildCCShapeStatement(const std::string& table, std::int64_t bound
 // The valid, not deleted messages of one table, as the count route is defined (the route itself
 // counts each table with buildCCTotalStatement, which gives the same number).
 db::Statement buildCCTableCountStatement(const std::string& table);
+
+// The recorded calls of one message (cc_call_map.h), from the call tables (calls::searchableTables),
+// as call rows (calls::callRowSelect). `callTables` must not be empty.
+// The call the recorder matched to the message: its rows in every call table, by call id
+// (GUID text, @p1), in table order.
+db::Statement buildCallByIdStatement(const std::vector<std::string>& callTables, const std::string& callId);
+// Calls that may be the message's: started between `fromStart` and `toStart` (stored starts,
+// inclusive) on a channel whose exchange line (OfflineChannel.CallCenterCo) is `co`, and, when
+// `numbers` is not empty, whose dialled or calling number is one of them.
+struct CandidateQuery {
+    std::string co;
+    std::int64_t fromStart = 0;
+    std::int64_t toStart = 0;
+    std::vector<std::string> numbers;
+};
+db::Statement buildCandidateCallsStatement(const std::vector<std::string>& callTables, const CandidateQuery& query);
+// Runs one of the two and reads the call rows (rows that do not read are left out).
+Result<std::vector<calls::CallRecord>> queryMappedCalls(db::Execer& db, const db::Statement& statement);
+// The calls of a message: the one the recorder matched (its call id, looked up in every call
+// table) when it is found; else the candidates on the message's line within `window` of its start,
+// nearest first (none without a line or a start). Empty when there are no call tables.
+Result<std::vector<MappedCall>> findMessageCalls(db::Execer& db, const CCMapRequest& request,
+                                                 std::chrono::seconds window);
 
 // One page: at most perPage messages and whether more follow, with the rows that did not scan.
 struct CCPage {

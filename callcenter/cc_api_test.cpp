@@ -3,6 +3,7 @@
 // past the end, the search's body, filters and refusals, rows that do not scan, the log lines,
 // the mapping route, and a database without message tables.
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -254,10 +255,80 @@ TEST_F(CCApi, FiltersNarrowTheMessagesAsAsked) {
     }
 }
 
-TEST_F(CCApi, TheMappingRouteIsNotImplemented) {
-    auto answer = client_->postJson("/api/callcenter/map", R"({"message_id":"1"})");
-    EXPECT_EQ(answer.status, 501);
-    EXPECT_EQ(answer.body, R"({"error":"not implemented"})");
+// The demo's messages of recorded calls mostly carry the recorder's match, and the same message
+// without it finds that call on its line at its own time as a candidate; lines of calls nobody
+// recorded find none.
+TEST_F(CCApi, TheMappingRouteFindsTheMatchedCallOrCandidatesOrNothing) {
+    json listing = getJson("/api/callcenter/messages?per_page=500");
+    int exact = 0, none = 0;
+    json matchedMessage;
+    for (const auto& m : listing["messages"]) {
+        json sent = {{"message_id", m["message_id"]}, {"co", m["co"]},           {"start_date", m["start_date"]},
+                     {"start_time", m["start_time"]}, {"duration", m["duration"]}, {"direction", m["direction"]},
+                     {"call_number", m["call_number"]}, {"caller_id", m["caller_id"]}, {"ext", m["ext"]},
+                     {"is_not_answer", m["is_not_answer"]}, {"call_id", m["call_id"]}};
+        auto answer = client_->postJson("/api/callcenter/map", sent.dump());
+        ASSERT_EQ(answer.status, 200) << answer.body;
+        json mapped = answer.json();
+        ASSERT_EQ(mapped["window_seconds"], 120);
+        const std::string match = mapped["match"];
+        const json& calls = mapped["matched_calls"];
+        if (match == "exact") {
+            ++exact;
+            ASSERT_EQ(calls.size(), 1u);
+            EXPECT_EQ(calls[0]["call_id"], m["call_id"]);
+            EXPECT_EQ(calls[0]["candidate"], false);
+            EXPECT_EQ(mapped["shifts"]["offset_seconds"], 0) << "the demo logs a recorded call at its own start";
+            EXPECT_TRUE(mapped["shifts"]["recorder_time"] == calls[0]["call_datetime"]);
+            matchedMessage = sent;
+            matchedMessage["matched"] = calls[0];
+        } else if (match == "candidates") {
+            EXPECT_EQ(m["call_id"], "");
+            std::int64_t previous = 0;
+            for (const auto& call : calls) {
+                EXPECT_EQ(call["candidate"], true);
+                std::int64_t distance = std::abs(call["shift_seconds"].get<std::int64_t>());
+                EXPECT_LE(distance, 120);
+                EXPECT_GE(distance, previous) << "nearest first";
+                previous = distance;
+            }
+            EXPECT_EQ(mapped["shifts"]["offset_seconds"], calls[0]["shift_seconds"]);
+            EXPECT_EQ(mapped["shifts"]["recorder_time"], calls[0]["call_datetime"]);
+        } else {
+            ++none;
+            EXPECT_EQ(match, "none");
+            EXPECT_TRUE(calls.empty());
+            EXPECT_TRUE(mapped["shifts"].is_null());
+        }
+    }
+    ASSERT_GT(exact, 0);
+    EXPECT_GT(none, 0);
+
+    // Without the recorder's match the message finds the same call as its nearest candidate.
+    json matched = matchedMessage["matched"];
+    matchedMessage.erase("matched");
+    matchedMessage["call_id"] = "";
+    json found = json::parse(client_->postJson("/api/callcenter/map", matchedMessage.dump()).body);
+    ASSERT_EQ(found["match"], "candidates") << found.dump();
+    EXPECT_EQ(found["matched_calls"][0]["call_id"], matched["call_id"]);
+    EXPECT_EQ(found["matched_calls"][0]["shift_seconds"], 0);
+    EXPECT_EQ(found["matched_calls"][0]["candidate"], true);
+    // On another line, or with other numbers, it does not.
+    for (auto [key, value] : {std::pair{"co", "no such line"}, std::pair{"call_number", "0"}}) {
+        json changed = matchedMessage;
+        changed[key] = value;
+        if (std::string(key) == "call_number") changed["caller_id"] = "1";
+        json other = json::parse(client_->postJson("/api/callcenter/map", changed.dump()).body);
+        for (const auto& call : other["matched_calls"]) EXPECT_NE(call["call_id"], matched["call_id"]) << key;
+    }
+
+    for (const char* body : {"", "[]", "null", "not json"}) {
+        auto refused = client_->postJson("/api/callcenter/map", body);
+        EXPECT_EQ(refused.status, 400) << body;
+        EXPECT_EQ(refused.body, R"({"error":"invalid request"})") << body;
+    }
+    EXPECT_EQ(client_->postJson("/api/callcenter/map", "{}").body,
+              R"({"match":"none","matched_calls":[],"shifts":null,"window_seconds":120})");
 }
 
 TEST_F(CCApi, EveryRouteNeedsASignedInUser) {

@@ -1,6 +1,8 @@
 #include "callcenter/cc_statement_forms.h"
 
 #include "callcenter/callcenter_store.h"
+#include "calls/call_tables.h"
+#include "calls/search_query.h"
 
 namespace vakor::callcenter {
 namespace {
@@ -22,6 +24,8 @@ CCSearchRequest everyFilter() {
 }
 
 constexpr std::int64_t kSampleDay = 20240315;
+constexpr std::int64_t kSampleStart = 20240315101500;
+const char* const kSampleCallId = "33221100-5544-7766-8899-aabbccddeeff";
 
 db::StatementForm form(std::string name, db::Statement statement) {
     return {std::move(name), std::move(statement.sql), std::move(statement.params)};
@@ -53,6 +57,14 @@ Result<std::vector<db::StatementForm>> statementForms(db::Execer& db) {
         forms.push_back(form(side == db::TotalSplit::Side::After ? "search total after a day" : "search total up to a day",
                              buildCCTotalStatement(tables, filters, db::TotalSplit{side, kSampleDay})));
     }
+    auto discoveredCalls = calls::discoverTables(db);
+    if (!discoveredCalls) return wrap("discover call tables", discoveredCalls.error());
+    std::vector<std::string> callTables = calls::searchableTables(*discoveredCalls);
+    if (callTables.empty()) callTables.push_back(std::string(calls::kCallTablePrefix));
+    forms.push_back(form("call of a message", buildCallByIdStatement(callTables, kSampleCallId)));
+    forms.push_back(form("candidate calls of a message",
+                         buildCandidateCallsStatement(callTables, {"01", kSampleStart - 200, kSampleStart + 200,
+                                                                   {"09121234567", "101"}})));
     for (const auto& table : tables) {
         forms.push_back(form("messages of " + table, buildCCTableCountStatement(table)));
         forms.push_back(form("shape of " + table, buildCCShapeStatement(table, kSampleDay)));

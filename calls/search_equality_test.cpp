@@ -1,7 +1,8 @@
 // The search as the server runs it (a start limit for searches by date, kept totals) against the
 // page and count statements run alone, on generated calls with same-second calls, calls stored in
 // several tables with different details, calls stored twice in one table, empty numbers, calls
-// without a start time or a call type, old calls edited after their total was kept, every filter,
+// without a start time or a call type, played, not played and never marked calls, old calls edited
+// after their total was kept, every filter (the channel and played ones included),
 // every sort key and pages from the first to past the last.
 #include <random>
 #include <set>
@@ -28,6 +29,9 @@ const char* const kTypes[] = {"Incoming_Call", "Outgoing_Call", "Missed_Call", "
 const char* const kDialled[] = {"09121234567", "09127654321", "02188001200", "4412", "", "NULL"};
 const char* const kCallers[] = {"02144556677", "09351200012", "3100", "", "NULL"};
 
+// Calls played, not played and never marked.
+const char* const kPlayed[] = {"1", "0", "NULL"};
+
 std::string quoted(const std::string& text) { return text == "NULL" ? text : "'" + text + "'"; }
 
 struct GeneratedCall {
@@ -50,7 +54,7 @@ void generateCalls(TestDatabase& t) {
                   "RecordServerID, Played) VALUES ('" + guid + "', " + call.start + ", " +
                   std::to_string(pick(600)) + ", " + quoted(call.dialled) + ", " + quoted(call.caller) + ", " +
                   quoted(kTypes[pick(5)]) + ", " + std::to_string(1 + pick(3)) + ", " + std::to_string(1 + pick(8)) + ", " +
-                  std::to_string(1 + pick(3)) + ", 0);";
+                  std::to_string(1 + pick(3)) + ", " + kPlayed[pick(3)] + ");";
     };
     for (int n = 0; n < 1500; ++n) {
         int day = pick(6);
@@ -127,6 +131,15 @@ std::vector<NamedFilters> filterCases() {
         f.phone = "0";
         f.dateFrom = "2024-03-19";
         f.dateTo = "2024-03-21";
+    });
+    add("channel", [](SearchFilters& f) { f.channelId = "3"; });
+    add("played", [](SearchFilters& f) { f.played = true; });
+    add("not played", [](SearchFilters& f) { f.played = false; });
+    add("channel, not played and days", [](SearchFilters& f) {
+        f.channelId = "5";
+        f.played = false;
+        f.dateFrom = "2024-03-20";
+        f.dateTo = "2024-03-22";
     });
     add("nothing matches", [](SearchFilters& f) { f.phone = "no such number"; });
     return cases;

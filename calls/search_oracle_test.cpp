@@ -92,6 +92,15 @@ std::vector<NamedFilters> filterCases() {
         f.maxDuration = " 5";
     });
     add("server", [](SearchFilters& f) { f.serverId = "2"; });
+    add("channel", [](SearchFilters& f) { f.channelId = "3"; });
+    add("channel as sent by an older page", [](SearchFilters& f) { f.channelId = "all"; });
+    add("played", [](SearchFilters& f) { f.played = true; });
+    add("not played, never marked included", [](SearchFilters& f) { f.played = false; });
+    add("channel, played and a day", [](SearchFilters& f) {
+        f.channelId = "2";
+        f.played = true;
+        f.dateFrom = f.dateTo = "2024-03-21";
+    });
     add("phone and days", [](SearchFilters& f) {
         f.phone = "0";
         f.dateFrom = "2024-03-19";

@@ -122,6 +122,15 @@ std::string orderBy(const SortClause& sort, std::string_view alias = "d", std::s
     return clause;
 }
 
+// channel_id as decimal text: a JSON whole number becomes its digits, a string stays as sent (the
+// condition reads only decimal text, so "" and "all" mean any channel); other types are absent.
+std::string channelIdText(const nlohmann::json& request) {
+    auto member = request.find("channel_id");
+    if (member == request.end()) return "";
+    if (member->is_number_integer()) return member->dump();
+    return web::lenientText(request, "channel_id");
+}
+
 // The call row with the stored start as StartKey in place of CallDateTime.
 std::string storedCallRowSelect(std::string_view table) {
     return callColumnsSelect(table, std::string(kStartColumn) + " AS StartKey");
@@ -140,6 +149,10 @@ SearchFilters buildSearchFilters(const nlohmann::json& request) {
     filters.minDuration = web::lenientText(request, "min_duration");
     filters.maxDuration = web::lenientText(request, "max_duration");
     filters.serverId = web::lenientText(request, "server_id");
+    filters.channelId = channelIdText(request);
+    if (auto played = request.find("played"); played != request.end() && played->is_boolean()) {
+        filters.played = played->get<bool>();
+    }
     filters.sortBy = web::lenientText(request, "sort_by", "date");
     filters.sortOrder = web::lenientText(request, "sort_order", "desc");
     return filters;
@@ -156,6 +169,8 @@ nlohmann::ordered_json toJson(const SearchFilters& filters) {
     json["min_duration"] = filters.minDuration;
     json["max_duration"] = filters.maxDuration;
     json["server_id"] = filters.serverId;
+    if (!filters.channelId.empty()) json["channel_id"] = filters.channelId;
+    if (filters.played) json["played"] = *filters.played;
     json["sort_by"] = filters.sortBy;
     json["sort_order"] = filters.sortOrder;
     return json;
@@ -187,6 +202,12 @@ db::WhereClause buildWhereParams(const SearchFilters& f) {
     if (auto minimum = parseDecimalInteger(f.minDuration)) where.condition("Duration >= " + where.add(*minimum));
     if (auto maximum = parseDecimalInteger(f.maxDuration)) where.condition("Duration <= " + where.add(*maximum));
     if (auto server = parseDecimalInteger(f.serverId)) where.condition("RecordServerID = " + where.add(*server));
+    // The channel and played filters: a call never marked counts as not played.
+    if (auto channel = parseDecimalInteger(f.channelId)) where.condition("ChannelID = " + where.add(*channel));
+    if (f.played) {
+        std::string p = where.add(*f.played);
+        where.condition(*f.played ? "Played = " + p : "(Played = " + p + " OR Played IS NULL)");
+    }
     return std::move(where).finish();
 }
 

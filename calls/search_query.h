@@ -28,17 +28,20 @@ struct SearchFilters {
     std::string minDuration;  // seconds, decimal text
     std::string maxDuration;  // seconds, decimal text
     std::string serverId;     // decimal text
+    std::string channelId;    // decimal text; "" or "all" (or anything unreadable) is any channel
+    std::optional<bool> played;  // absent is any call; false also takes calls never marked
     std::string sortBy = "date";
     std::string sortOrder = "desc";
 };
 
 // Takes each filter only when it is a JSON string; sort_by and sort_order default to "date" and
-// "desc" when missing or not a string. Nothing is trimmed.
+// "desc" when missing or not a string. Nothing is trimmed. channel_id is also taken as a JSON
+// whole number, played only as a JSON boolean; both are echoed only when sent.
 SearchFilters buildSearchFilters(const nlohmann::json& request);
 nlohmann::ordered_json toJson(const SearchFilters& filters);
 
-// The conditions in their fixed order (phone, dates, time of day, type, durations, server),
-// numbering parameters as they are added.
+// The conditions in their fixed order (phone, dates, time of day, type, durations, server,
+// channel, played), numbering parameters as they are added.
 db::WhereClause buildWhereParams(const SearchFilters& filters);
 
 struct SortClause {

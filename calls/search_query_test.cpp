@@ -60,6 +60,21 @@ TEST(BuildWhereParams, NumbersParametersInTheOrderTheFiltersAreAdded) {
              Case{"max duration -1", with([](auto& f) { f.maxDuration = "-1"; }), "WHERE Duration <= @p1",
                   {Param(int64_t{-1})}},
              Case{"server id beyond 64 bits", with([](auto& f) { f.serverId = "99999999999999999999"; }), "", {}},
+             Case{"channel only", with([](auto& f) { f.channelId = "7"; }), "WHERE ChannelID = @p1",
+                  {Param(int64_t{7})}},
+             Case{"channel all", with([](auto& f) { f.channelId = "all"; }), "", {}},
+             Case{"unreadable channel", with([](auto& f) { f.channelId = "7; DROP TABLE x"; }), "", {}},
+             Case{"played", with([](auto& f) { f.played = true; }), "WHERE Played = @p1", {Param(true)}},
+             Case{"not played takes calls never marked", with([](auto& f) { f.played = false; }),
+                  "WHERE (Played = @p1 OR Played IS NULL)", {Param(false)}},
+             Case{"server, channel and not played",
+                  with([](auto& f) {
+                      f.played = false;
+                      f.channelId = "-2";
+                      f.serverId = "1";
+                  }),
+                  "WHERE RecordServerID = @p1 AND ChannelID = @p2 AND (Played = @p3 OR Played IS NULL)",
+                  {Param(int64_t{1}), Param(int64_t{-2}), Param(false)}},
              Case{"every filter, in the fixed order",
                   with([](auto& f) {
                       f.serverId = "2";
@@ -71,14 +86,17 @@ TEST(BuildWhereParams, NumbersParametersInTheOrderTheFiltersAreAdded) {
                       f.dateTo = "2024-03-31";
                       f.dateFrom = "2024-03-01";
                       f.phone = "21";
+                      f.channelId = "4";
+                      f.played = true;
                   }),
                   "WHERE (CallNumbers LIKE @p1 OR CallerID LIKE @p1) AND GregorianStartSaveDateTime >= @p2 AND "
                   "GregorianStartSaveDateTime <= @p3 AND " +
                       kTime +
-                      "@p4 AND @p5) AND CallType = @p6 AND Duration >= @p7 AND Duration <= @p8 AND RecordServerID = @p9",
+                      "@p4 AND @p5) AND CallType = @p6 AND Duration >= @p7 AND Duration <= @p8 AND RecordServerID = @p9"
+                      " AND ChannelID = @p10 AND Played = @p11",
                   {Param(string("%21%")), Param(string("20240301000000")), Param(string("20240331235959")),
                    Param(string("080000")), Param(string("180059")), Param(string("Voice_Call")), Param(int64_t{10}),
-                   Param(int64_t{600}), Param(int64_t{2})}},
+                   Param(int64_t{600}), Param(int64_t{2}), Param(int64_t{4}), Param(true)}},
          }) {
         db::WhereClause where = buildWhereParams(c.filters);
         EXPECT_EQ(where.text, c.where) << c.name;
@@ -139,6 +157,37 @@ TEST(BuildSearchFilters, TakesOnlyStringValues) {
               R"("max_duration":"","server_id":"","sort_by":"date","sort_order":"desc"})");
 }
 
+TEST(BuildSearchFilters, TakesTheChannelAsNumberOrTextAndPlayedOnlyAsABoolean) {
+    struct Case {
+        const char* body;
+        const char* channelId;
+        std::optional<bool> played;
+        const char* echoed;  // the new members of the echo, in order
+    };
+    for (const Case& c : {
+             Case{R"({})", "", std::nullopt, ""},
+             Case{R"({"channel_id": 12, "played": true})", "12", true, R"("channel_id":"12","played":true)"},
+             Case{R"({"channel_id": "12", "played": false})", "12", false, R"("channel_id":"12","played":false)"},
+             Case{R"({"channel_id": "all"})", "all", std::nullopt, R"("channel_id":"all")"},
+             Case{R"({"channel_id": "", "played": null})", "", std::nullopt, ""},
+             Case{R"({"channel_id": 2.5, "played": "true"})", "", std::nullopt, ""},
+             Case{R"({"channel_id": [3], "played": 1})", "", std::nullopt, ""},
+             Case{R"({"channel_id": 18446744073709551615})", "18446744073709551615", std::nullopt,
+                  R"("channel_id":"18446744073709551615")"},
+         }) {
+        SearchFilters filters = buildSearchFilters(nlohmann::json::parse(c.body));
+        EXPECT_EQ(filters.channelId, c.channelId) << c.body;
+        EXPECT_EQ(filters.played, c.played) << c.body;
+        std::string echo = toJson(filters).dump();
+        std::string tail = R"("server_id":"",)" + std::string(c.echoed) + (*c.echoed ? "," : "") +
+                           R"("sort_by":"date","sort_order":"desc"})";
+        EXPECT_NE(echo.find(tail), std::string::npos) << c.body << ": " << echo;
+    }
+    // A number beyond 64 bits is kept as sent and filters nothing.
+    SearchFilters huge = buildSearchFilters(nlohmann::json::parse(R"({"channel_id": 18446744073709551615})"));
+    EXPECT_EQ(buildWhereParams(huge).text, "");
+}
+
 TEST(BuildSearchStatement, PagingParametersFollowTheFilterParameters) {
     struct Case {
         const char* name;
@@ -195,6 +244,30 @@ TEST(BuildSearchStatement, OrdersByTheSortColumnThenTheRestOfTheCallKey) {
         db::Statement statement = buildSearchStatement({"OfflineCallInfo"}, filters, 1, 10);
         EXPECT_NE(statement.sql.find(std::string(c.orderBy) + "\nOFFSET"), std::string::npos)
             << c.sortBy << "\n" << statement.sql;
+    }
+}
+
+// The channel and played conditions reach every statement the search runs, with the same
+// parameters as the conditions alone, before any limit or paging parameter.
+TEST(SearchStatements, EveryFormCarriesTheChannelAndPlayedConditions) {
+    SearchFilters filters;
+    filters.channelId = "3";
+    filters.played = false;
+    const std::vector<string> tables = {"OfflineCallInfo", "OfflineCallInfo_1403"};
+    const StartLimit limit{StartLimit::Side::AtOrAfter, 20240301000000};
+    const std::pair<const char*, db::Statement> forms[] = {
+        {"page", buildSearchStatement(tables, filters, 2, 10)},
+        {"page by start", buildStoredKeySearchStatement(tables, filters, 2, 10, limit)},
+        {"count", buildCountStatement(tables, filters)},
+        {"key count", buildKeyCountStatement(tables, filters, limit)},
+        {"start rank", buildStartRankStatement(tables[1], filters, true, 5, limit)},
+    };
+    for (const auto& [name, statement] : forms) {
+        EXPECT_NE(statement.sql.find("WHERE ChannelID = @p1 AND (Played = @p2 OR Played IS NULL)"), std::string::npos)
+            << name << "\n" << statement.sql;
+        ASSERT_GE(statement.params.size(), 2u) << name;
+        EXPECT_EQ(Params(statement.params.begin(), statement.params.begin() + 2), (Params{Param(int64_t{3}), Param(false)}))
+            << name;
     }
 }
 

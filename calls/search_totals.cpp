@@ -51,6 +51,8 @@ SearchTotalCache::SearchTotalCache(Clock clock) : kept_(std::move(clock)) {}
 
 Result<std::int64_t> SearchTotalCache::total(db::Execer& db, const std::vector<std::string>& tables,
                                              const SearchFilters& filters) {
+    // Playing a call marks it, so totals over the played mark would lag behind; they are not kept.
+    if (filters.played) return countSearchCalls(db, tables, filters);
     db::SplitCounting counting{
         [&](std::int64_t boundary) { return readShapes(db, tables, boundary); },
         [&](std::optional<db::TotalSplit> split) {

@@ -142,6 +142,19 @@ TEST_F(KeptTotals, OldCallsEditedInPlaceAreListedAtOnce) {
     }
 }
 
+// Playing a call marks it in place, however old it is: a total over the played mark is never
+// kept, so the count line follows the mark at once.
+TEST_F(KeptTotals, TotalsOverThePlayedMarkFollowAPlayAtOnce) {
+    SearchFilters notPlayed, played;
+    notPlayed.played = false;
+    played.played = true;
+    EXPECT_EQ(kept(notPlayed), 100);  // never marked counts as not played
+    EXPECT_EQ(kept(played), 0);
+    ASSERT_TRUE(t.db().exec("UPDATE OfflineCallInfo_1403 SET Played = 1 WHERE GregorianStartSaveDateTime = 20240311090000").ok());
+    EXPECT_EQ(kept(notPlayed), 99);
+    EXPECT_EQ(kept(played), 1);
+}
+
 TEST_F(KeptTotals, EachSearchKeepsItsOwnTotal) {
     SearchFilters morning;
     morning.toTime = "11:59";

@@ -21,6 +21,8 @@ SearchFilters everyFilter() {
     filters.minDuration = "5";
     filters.maxDuration = "600";
     filters.serverId = "1";
+    filters.channelId = "3";
+    filters.played = false;
     filters.sortBy = "duration";
     filters.sortOrder = "asc";
     return filters;

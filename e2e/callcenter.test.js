@@ -1,8 +1,9 @@
 // The call-center page on the demo data: the first page of all tables newest first, a search with
 // a Jalali date range, a time range and the not-answered box picked in the form, sorting, paging
 // that keeps the filters, caller ids holding markup shown as text, the details of a clicked row,
-// the error row of a failed answer, clearing back to the listing, and the look of the page in both
-// themes at the four widths.
+// the error row of a failed answer, clearing back to the listing, the call the recorder matched to
+// a message played from the call panel, candidates labelled with their shift, and the look of the
+// page and the panel in both themes at the four widths.
 'use strict';
 
 const { test } = require('node:test');
@@ -42,10 +43,17 @@ function shownTime(startTime) {
   return fa(`${startTime.slice(0, 2)}:${startTime.slice(2, 4)}:${startTime.slice(4, 6)}`);
 }
 
-// What the page reported as wrong, less the failed load of the mapping route's answer, which
-// answers 501 until the recorder matches messages to calls.
+// What the page reported as wrong.
 function unexpected(problems) {
-  return problems.filter((problem) => !problem.includes('/api/callcenter/map'));
+  return problems;
+}
+
+// Resolves once the call panel has the mapping's answer (or its error) in place of the wait line.
+async function mappingShown(page) {
+  await page.waitForFunction(() => {
+    const text = document.querySelector('#ccMatchedCallsBody').textContent;
+    return text !== '' && text !== 'در حال جستجو...';
+  });
 }
 
 async function ccPage(options = {}) {
@@ -286,13 +294,14 @@ test('clicking the last row of a page opens that message in the call panel', asy
   const mapped = page.waitForResponse((res) => new URL(res.url()).pathname === '/api/callcenter/map');
   await page.click(`#ccMessagesBody tr.cc-row >> nth=${PER_PAGE - 1}`);
   const res = await mapped;
-  assert.equal(res.status(), 501);
+  assert.equal(res.status(), 200);
   const sent = res.request().postDataJSON();
   assert.deepEqual(sent, {
     message_id: last.message_id, co: last.co, start_date: last.start_date, start_time: last.start_time,
     duration: last.duration, direction: last.direction, call_number: last.call_number, caller_id: last.caller_id,
-    is_not_answer: last.is_not_answer, ext: last.ext,
+    is_not_answer: last.is_not_answer, ext: last.ext, call_id: last.call_id,
   });
+  const answer = await res.json();
   assert.equal(await page.isVisible('#ccMapperPanel'), true);
   const pairs = await page.$$eval('#ccMessageDetails .cc-detail', (items) =>
     items.map((item) => [item.querySelector('dt').textContent, item.querySelector('dd').textContent]));
@@ -305,8 +314,13 @@ test('clicking the last row of a page opens that message in the call panel', asy
     ['شماره گوینده', or(last.caller_id)], ['داخلی', or(last.ext)], ['شرکت', or(last.co)],
     ['نام', last.phonebook_name || '-'], ['کامنت', last.comment || '-'],
   ]);
-  await page.waitForFunction(() => document.querySelector('#ccMatchedCallsBody').textContent === 'هیچ تماس یافت نشد');
-  assert.equal(await page.isHidden('#ccTimeShiftInfo'), true);
+  await mappingShown(page);
+  if (answer.matched_calls.length === 0) {
+    assert.equal(await page.textContent('#ccMatchedCallsBody'), 'هیچ تماس یافت نشد');
+  } else {
+    assert.equal(await page.locator('#ccMatchedCallsBody tr').count(), answer.matched_calls.length);
+  }
+  assert.equal(await page.isHidden('#ccTimeShiftInfo'), !(answer.shifts && answer.shifts.offset_seconds));
   assert.equal(await page.locator('#ccMessagesBody tr.selected').count(), 1);
 
   await page.click('#ccCloseMapper');
@@ -411,7 +425,7 @@ test('the call-center page in both themes at every width', async () => {
     }
     await page.setViewportSize({ width: 1366, height: 900 });
     await page.click('#ccMessagesBody tr.cc-row >> nth=2');
-    await page.waitForFunction(() => document.querySelector('#ccMatchedCallsBody').textContent === 'هیچ تماس یافت نشد');
+    await mappingShown(page);
     await settled(page.locator('#ccMapperPanel'));
     await screenshot(page, `callcenter-${theme}-1366-panel`);
     await page.setViewportSize({ width: 390, height: 844 });
@@ -422,6 +436,145 @@ test('the call-center page in both themes at every width', async () => {
     await page.click('#ccCloseMapper');
     await page.setViewportSize({ width: 1366, height: 900 });
     await page.click('#themeToggle');
+  }
+  assert.deepEqual(unexpected(problems), []);
+  await context.close();
+});
+
+// The outside party's number of a message, by which a search brings it up.
+function outsideNumber(m) {
+  return m.direction === 0 ? m.caller_id : m.call_number;
+}
+
+// Messages, newest first, with the call the recorder matched (whose recording is on the share),
+// with candidates only, and without any call, each with its mapping answer.
+async function messagesByMatch(page) {
+  const found = {};
+  for (let pageNumber = 1; pageNumber <= 10; pageNumber++) {
+    const listed = await api(page, 'GET', `/api/callcenter/messages?page=${pageNumber}&per_page=500`);
+    for (const m of listed.messages) {
+      if (!m.co || !/^[0-9]{5,}$/.test(outsideNumber(m) || '')) continue;
+      if (m.call_id ? found.exact : found.candidates && found.none) continue;
+      const answer = await api(page, 'POST', '/api/callcenter/map', { co: m.co, start_date: m.start_date,
+        start_time: m.start_time, call_number: m.call_number, caller_id: m.caller_id, call_id: m.call_id });
+      if (found[answer.match]) continue;
+      if (answer.match === 'exact') {
+        const call = answer.matched_calls[0];
+        const check = await api(page, 'POST', '/api/audio/check', { items: [{ call_id: call.call_id, table: call.table }] });
+        if (check.available[`${call.call_id}|${call.table}`] !== true) continue;
+      }
+      found[answer.match] = { message: m, answer };
+      if (found.exact && found.candidates && found.none) return found;
+    }
+    if (!listed.has_more) break;
+  }
+  return found;
+}
+
+// Searches by the message's number and answers the message's row index in the result.
+async function showMessage(page, m) {
+  await page.fill('#cc_phone', outsideNumber(m));
+  const { answer } = await search(page);
+  await waitForRows(page, answer.messages.length);
+  const index = answer.messages.findIndex((other) => other.message_id === m.message_id &&
+    other.start_date === m.start_date && other.start_time === m.start_time);
+  assert.ok(index >= 0, `the search by ${outsideNumber(m)} lists the message`);
+  return index;
+}
+
+test('clicking a message shows the call the recorder matched, and its play button plays the recording', async () => {
+  const { context, page, problems } = await ccPage({ viewport: { width: 1366, height: 900 } });
+  await waitForRows(page, PER_PAGE);
+  const found = await messagesByMatch(page);
+  assert.ok(found.exact, 'the demo holds a message the recorder matched to a playable call');
+
+  const { message, answer } = found.exact;
+  const call = answer.matched_calls[0];
+  const index = await showMessage(page, message);
+  await page.click(`#ccMessagesBody tr.cc-row >> nth=${index}`);
+  await mappingShown(page);
+  const rows = page.locator('#ccMatchedCallsBody tr');
+  assert.equal(await rows.count(), 1);
+  assert.equal(await rows.locator('.cc-matched').textContent(), 'تطبیق ضبط‌کننده');
+  assert.equal(await rows.locator('.cc-candidate').count(), 0);
+  const cells = await rows.locator('td').allTextContents();
+  assert.equal(cells[0], shownDate(call.start_save_date_gregorian));
+  assert.equal(cells[1], shownTime(call.start_save_time));
+
+  const button = rows.locator('button.cc-play');
+  assert.equal(await button.getAttribute('data-call-id'), call.call_id);
+  const played = page.waitForRequest((req) => new URL(req.url()).pathname === '/api/played');
+  const streamed = page.waitForResponse((res) => new URL(res.url()).pathname === '/api/audio/stream');
+  await button.click();
+  assert.ok([200, 206].includes((await streamed).status()));
+  assert.deepEqual((await played).postDataJSON(), { call_id: call.call_id, table: call.table });
+  await page.waitForFunction(() => {
+    const audio = document.querySelector('#ccAudio');
+    return !audio.hidden && !audio.paused && audio.currentTime > 0;
+  });
+  assert.equal(await button.textContent(), '⏸');
+  await button.click();
+  await page.waitForFunction(() => document.querySelector('#ccAudio').paused);
+  assert.equal(await button.textContent(), '▶');
+  assert.equal(await page.isHidden('#ccPlayError'), true);
+  await page.locator('#ccMapperPanel').scrollIntoViewIfNeeded();
+  await settled(page.locator('#ccMapperPanel'));
+  await screenshot(page, 'callcenter-map-light-1366-matched');
+  await page.setViewportSize({ width: 390, height: 844 });
+  await page.waitForTimeout(SLIDE_MS);
+  await page.locator('#ccMatchedCallsTable').scrollIntoViewIfNeeded();
+  await settled(page.locator('#ccMatchedCallsTable'));
+  await screenshot(page, 'callcenter-map-light-390-matched');
+  await page.setViewportSize({ width: 1366, height: 900 });
+  await page.waitForTimeout(SLIDE_MS);
+
+  // Another message stops the recording and shows its own calls.
+  await page.click('#ccClearBtn');
+  await waitForRows(page, PER_PAGE);
+  await page.click('#ccMessagesBody tr.cc-row >> nth=0');
+  assert.equal(await page.isHidden('#ccAudio'), true);
+  assert.deepEqual(unexpected(problems), []);
+  await context.close();
+});
+
+test('candidates are labelled as such with their shift, nearest first, in both themes and on a phone', async () => {
+  const { context, page, problems } = await ccPage({ viewport: { width: 1366, height: 900 } });
+  await waitForRows(page, PER_PAGE);
+  const found = await messagesByMatch(page);
+  assert.ok(found.candidates, 'the demo holds a message with candidates only');
+  assert.ok(found.none, 'the demo holds a message that finds no call');
+
+  await page.click(`#ccMessagesBody tr.cc-row >> nth=${await showMessage(page, found.none.message)}`);
+  await mappingShown(page);
+  assert.equal(await page.textContent('#ccMatchedCallsBody'), 'هیچ تماس یافت نشد');
+
+  const { message, answer } = found.candidates;
+  await page.click(`#ccMessagesBody tr.cc-row >> nth=${await showMessage(page, message)}`);
+  await mappingShown(page);
+  const rows = page.locator('#ccMatchedCallsBody tr');
+  assert.equal(await rows.count(), answer.matched_calls.length);
+  const labels = await rows.locator('.cc-match-cell').allTextContents();
+  answer.matched_calls.forEach((call, i) => {
+    const words = `${fa(Math.abs(call.shift_seconds))} ثانیه${call.shift_seconds > 0 ? ' بعد' : call.shift_seconds < 0 ? ' قبل' : ''}`;
+    assert.equal(labels[i], `نامزد${words}`);
+  });
+  assert.equal(await rows.locator('.cc-matched').count(), 0);
+
+  for (const theme of ['light', 'dark']) {
+    await page.setViewportSize({ width: 1366, height: 900 });
+    await page.waitForTimeout(SLIDE_MS);
+    await page.locator('#ccMapperPanel').scrollIntoViewIfNeeded();
+    await settled(page.locator('#ccMapperPanel'));
+    await screenshot(page, `callcenter-map-${theme}-1366-candidates`);
+    await page.setViewportSize({ width: 390, height: 844 });
+    await page.waitForTimeout(SLIDE_MS);
+    await page.locator('#ccMatchedCallsTable').scrollIntoViewIfNeeded();
+    await settled(page.locator('#ccMatchedCallsTable'));
+    await screenshot(page, `callcenter-map-${theme}-390-candidates`);
+    if (theme === 'light') {
+      await page.setViewportSize({ width: 1366, height: 900 });
+      await page.click('#themeToggle');
+    }
   }
   assert.deepEqual(unexpected(problems), []);
   await context.close();

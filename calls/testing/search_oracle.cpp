@@ -173,6 +173,9 @@ bool matches(const StoredCall& row, const SearchFilters& f) {
     if (auto least = decimal(f.minDuration); least && !(row.duration && *row.duration >= *least)) return false;
     if (auto most = decimal(f.maxDuration); most && !(row.duration && *row.duration <= *most)) return false;
     if (auto server = decimal(f.serverId); server && row.server != *server) return false;
+    if (auto channel = decimal(f.channelId); channel && row.channel != *channel) return false;
+    // A call never marked has not been played.
+    if (f.played && row.played.value_or(false) != *f.played) return false;
     return true;
 }
 

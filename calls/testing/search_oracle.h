@@ -7,7 +7,8 @@
 // - Filters as the calls page sends them: a phone fragment matched with LIKE (its "%", "_" and
 //   "[...]" act as wildcards, ASCII letters match either case) against the dialled or the calling
 //   number; days and times of day compared with the stored start number; call type keys; whole
-//   second durations; the recorder server. A NULL column matches no condition on it.
+//   second durations; the recorder server; the channel; played or not, a NULL played mark
+//   counting as not played. Any other NULL column matches no condition on it.
 // - A call is its start, dialled number and calling number (NULL numbers read as empty); of its
 //   rows the one of the table whose name sorts first is kept, then the one with the smallest
 //   call id (NULL first).

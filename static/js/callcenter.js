@@ -30,13 +30,22 @@
     noCalls: 'هیچ تماس یافت نشد',
     mapError: 'خطا در نگاشت تماس',
     timeShift: 'Time Shift:',
+    matched: 'تطبیق ضبط‌کننده',
+    candidate: 'نامزد',
+    later: ' بعد',
+    earlier: ' قبل',
+    play: 'پخش',
+    pause: 'توقف',
+    notAvailable: 'فایل ضبط در دسترس نیست',
+    playError: 'پخش این تماس ممکن نشد',
     allTables: 'All Tables',
     search: 'جستجو'
   };
 
   // Column captions of the card layout on narrow screens, in column order.
   var COLUMN_LABELS = ['#', 'تاریخ', 'ساعت', 'جهت', 'مدت', 'شناسه تماسگیرنده', 'شماره تماس', 'داخلی', 'شرکت'];
-  var MATCHED_LABELS = ['تاریخ', 'ساعت', 'مدت', 'شناسه تماسگیرنده', 'شمارههای تماس', 'کانال', 'نوع تماس', 'دفترچه تلفن'];
+  var MATCHED_LABELS = ['تاریخ', 'ساعت', 'مدت', 'شناسه تماسگیرنده', 'شمارههای تماس', 'کانال', 'نوع تماس', 'دفترچه تلفن',
+    'تطبیق', 'پخش'];
 
   var el = ui.el;
   var form = document.getElementById('ccSearchForm');
@@ -48,6 +57,8 @@
   var details = document.getElementById('ccMessageDetails');
   var shiftInfo = document.getElementById('ccTimeShiftInfo');
   var matchedBody = document.getElementById('ccMatchedCallsBody');
+  var audio = document.getElementById('ccAudio');
+  var playError = document.getElementById('ccPlayError');
 
   // Page state.
   var state = {
@@ -398,18 +409,135 @@
       cell.setAttribute('data-label', MATCHED_LABELS[i]);
       row.appendChild(cell);
     });
+    var label = el('td', 'cc-match-cell');
+    label.setAttribute('data-label', MATCHED_LABELS[8]);
+    label.appendChild(el('span', call.candidate ? 'badge cc-candidate' : 'badge badge-on cc-matched',
+      call.candidate ? TEXT.candidate : TEXT.matched));
+    if (call.candidate && typeof call.shift_seconds === 'number') {
+      label.appendChild(el('span', 'cc-shift', shiftWords(call.shift_seconds)));
+    }
+    row.appendChild(label);
+    var playCell = el('td', 'cc-play-cell');
+    playCell.setAttribute('data-label', MATCHED_LABELS[9]);
+    var button = el('button', 'btn-sm cc-play', '▶');
+    button.type = 'button';
+    button.title = TEXT.play;
+    button.setAttribute('aria-label', TEXT.play);
+    button.dataset.callId = call.call_id || '';
+    button.dataset.table = call.table || '';
+    button.disabled = !call.call_id || !call.table;
+    playCell.appendChild(button);
+    row.appendChild(playCell);
     return row;
   }
 
+  // 10 as "۱۰ ثانیه بعد", -10 as "۱۰ ثانیه قبل": when the recorder's call started against the message.
+  function shiftWords(seconds) {
+    var words = fa(Math.abs(seconds)) + TEXT.seconds;
+    return seconds === 0 ? words : words + (seconds > 0 ? TEXT.later : TEXT.earlier);
+  }
+
+  // ---- playing a found call ----
+
+  var playing = { callId: '', table: '', button: null, marked: false };
+
+  function streamUrl(callId, table) {
+    return '/api/audio/stream?call_id=' + encodeURIComponent(callId) + '&table=' + encodeURIComponent(table);
+  }
+
+  function showPlayError(text) {
+    playError.textContent = text;
+    playError.hidden = !text;
+  }
+
+  function setPlayingButton(button, isPlaying) {
+    if (!button) return;
+    button.textContent = isPlaying ? '⏸' : '▶';
+    button.title = isPlaying ? TEXT.pause : TEXT.play;
+    button.setAttribute('aria-label', button.title);
+    button.classList.toggle('active', isPlaying);
+  }
+
+  function stopPlayback() {
+    audio.pause();
+    audio.removeAttribute('src');
+    audio.load();
+    audio.hidden = true;
+    setPlayingButton(playing.button, false);
+    playing = { callId: '', table: '', button: null, marked: false };
+    showPlayError('');
+  }
+
+  function playCall(button) {
+    var callId = button.dataset.callId;
+    var table = button.dataset.table;
+    if (callId === playing.callId && table === playing.table) {
+      if (audio.paused) audio.play().catch(function () { showPlayError(TEXT.playError); });
+      else audio.pause();
+      return;
+    }
+    stopPlayback();
+    playing = { callId: callId, table: table, button: button, marked: false };
+    audio.src = streamUrl(callId, table);
+    audio.hidden = false;
+    audio.play().catch(function (err) {
+      if (err && err.name === 'AbortError') return;
+      showPlayError(TEXT.playError);
+    });
+  }
+
+  // Buttons of calls whose recording cannot be found are turned off; the others stay as they are.
+  function checkAvailability(calls) {
+    var items = calls.filter(function (call) { return call.call_id && call.table; })
+      .map(function (call) { return { call_id: call.call_id, table: call.table }; });
+    if (items.length === 0) return;
+    var mine = mapGeneration;
+    ui.requestJSON('POST', '/api/audio/check', { items: items }).then(function (res) {
+      if (mine !== mapGeneration || !res.ok || !res.data || !res.data.available) return;
+      matchedBody.querySelectorAll('button.cc-play').forEach(function (button) {
+        var key = button.dataset.callId + '|' + button.dataset.table;
+        if (res.data.available[key] === false) {
+          button.disabled = true;
+          button.title = TEXT.notAvailable;
+          button.setAttribute('aria-label', TEXT.notAvailable);
+        }
+      });
+    }, function () {
+      // The buttons stay as rendered.
+    });
+  }
+
+  matchedBody.addEventListener('click', function (event) {
+    var button = event.target.closest('button.cc-play');
+    if (button && !button.disabled) playCall(button);
+  });
+  audio.addEventListener('playing', function () {
+    setPlayingButton(playing.button, true);
+    showPlayError('');
+    if (playing.marked || !playing.callId) return;
+    playing.marked = true;
+    ui.requestJSON('POST', '/api/played', { call_id: playing.callId, table: playing.table }).catch(function () {
+      // The mark is the recorder's bookkeeping; playing goes on without it.
+    });
+  });
+  audio.addEventListener('pause', function () { setPlayingButton(playing.button, false); });
+  audio.addEventListener('ended', function () { setPlayingButton(playing.button, false); });
+  audio.addEventListener('error', function () {
+    if (!playing.callId) return;
+    setPlayingButton(playing.button, false);
+    showPlayError(TEXT.playError);
+  });
+
   function showShift(shifts) {
-    if (!shifts || typeof shifts !== 'object' || !(Number(shifts.offset_seconds) > 0)) {
+    // A recorder clock behind the exchange's is a shift as well as one ahead of it.
+    if (!shifts || typeof shifts !== 'object' || !Number(shifts.offset_seconds)) {
       shiftInfo.hidden = true;
       shiftInfo.textContent = '';
       return;
     }
     var recorderTime = shifts.recorder_time || '';
     shiftInfo.textContent = TEXT.timeShift + ' ' + fa(orDash(shifts.cc_time)) + ' → ' + fa(orDash(recorderTime)) +
-      ' (' + fa(shifts.offset_seconds) + TEXT.seconds + ')';
+      ' (' + shiftWords(Number(shifts.offset_seconds)) + ')';
     shiftInfo.hidden = false;
   }
 
@@ -423,18 +551,20 @@
     var fragment = document.createDocumentFragment();
     calls.forEach(function (call) { fragment.appendChild(matchedRow(call)); });
     matchedBody.replaceChildren(fragment);
+    checkAvailability(calls);
   }
 
   function mapMessage(message) {
     mapGeneration += 1;
     var mine = mapGeneration;
+    stopPlayback();
     shiftInfo.hidden = true;
     matchedMessage(TEXT.mapping);
     var sent = {
       message_id: message.message_id, co: message.co, start_date: message.start_date,
       start_time: message.start_time, duration: message.duration, direction: message.direction,
       call_number: message.call_number, caller_id: message.caller_id, is_not_answer: message.is_not_answer,
-      ext: message.ext
+      ext: message.ext, call_id: message.call_id
     };
     ui.requestJSON('POST', '/api/callcenter/map', sent).then(function (res) {
       if (mine !== mapGeneration) return;
@@ -474,6 +604,7 @@
   });
 
   document.getElementById('ccCloseMapper').addEventListener('click', function () {
+    stopPlayback();
     panel.hidden = true;
     state.selected = null;
     body.querySelectorAll('tr.selected').forEach(function (row) { row.classList.remove('selected'); });
