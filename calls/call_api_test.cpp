@@ -313,15 +313,22 @@ TEST_F(CallApi, EveryCallApiNeedsASignedInUser) {
     }
 }
 
+// The demo installation's database, for a test that changes it before its server starts.
+Result<std::shared_ptr<db::Database>> openDemoDatabase(const std::string& dir) {
+    db::ConnectionSettings settings;
+    settings.dataSource = "sqlite:vakor-demo.db";
+    settings.exeDir = dir;
+    auto db = db::Database::open(settings);
+    if (!db.ok()) return wrap("open demo database", db.error());
+    return db;
+}
+
 // The channel filter's list: every channel with a name, in ChannelID order whatever the rows'
 // order, names trimmed, a channel without a name (NULL) left out.
 TEST(CallApiChannels, ListsNamedChannelsInIdOrderTrimmed) {
     auto started = TestServer::start({.prepare = [](const std::string& dir) -> Status {
-        db::ConnectionSettings settings;
-        settings.dataSource = "sqlite:vakor-demo.db";
-        settings.exeDir = dir;
-        auto db = db::Database::open(settings);
-        if (!db.ok()) return wrap("open demo database", db.error());
+        auto db = openDemoDatabase(dir);
+        if (!db.ok()) return db.error();
         for (const char* sql : {"DELETE FROM OfflineChannel WHERE ChannelID > 3",
                                 "UPDATE OfflineChannel SET Name = '  Front desk \t' WHERE ChannelID = 2",
                                 "UPDATE OfflineChannel SET Name = NULL WHERE ChannelID = 3",
@@ -352,11 +359,8 @@ TEST(CallApiChannels, ListsNamedChannelsInIdOrderTrimmed) {
 // A recorder database whose call tables are gone: the lists answer empty, not an error.
 TEST(CallApiWithoutCallTables, ListsAnswerEmpty) {
     auto started = TestServer::start({.prepare = [](const std::string& dir) -> Status {
-        db::ConnectionSettings settings;
-        settings.dataSource = "sqlite:vakor-demo.db";
-        settings.exeDir = dir;
-        auto db = db::Database::open(settings);
-        if (!db.ok()) return wrap("open demo database", db.error());
+        auto db = openDemoDatabase(dir);
+        if (!db.ok()) return db.error();
         auto tables = discoverTables(**db);
         if (!tables.ok()) return tables.error();
         for (const auto& table : *tables) {
