@@ -79,6 +79,7 @@ web::Router buildRouter(const AppContext& app) {
     route("GET", "/api/servers", Access::Login, calls::serversHandler);
     route("GET", "/api/latest", Access::Login, calls::latestHandler);
     route("GET", "/api/tables", Access::Login, calls::tablesHandler);
+    route("GET", "/api/channels", Access::Login, calls::channelsHandler);
     route("POST", "/api/played", Access::Login, calls::markPlayedHandler);
     route("GET", "/api/phonebook", Access::Login, phonebook::phoneBookListHandler);
 

@@ -308,19 +308,59 @@ TEST_F(CallApi, EveryCallApiNeedsASignedInUser) {
     HttpClient anonymous = server_->client();
     for (auto [method, path] : std::vector<std::pair<std::string, std::string>>{
              {"POST", "/api/search"}, {"GET", "/api/latest"}, {"GET", "/api/tables"},
-             {"GET", "/api/servers"}, {"POST", "/api/played"}}) {
+             {"GET", "/api/servers"}, {"GET", "/api/channels"}, {"POST", "/api/played"}}) {
         EXPECT_EQ(anonymous.request(method, path, "{}").status, 401) << path;
     }
+}
+
+// The demo installation's database, for a test that changes it before its server starts.
+Result<std::shared_ptr<db::Database>> openDemoDatabase(const std::string& dir) {
+    db::ConnectionSettings settings;
+    settings.dataSource = "sqlite:vakor-demo.db";
+    settings.exeDir = dir;
+    auto db = db::Database::open(settings);
+    if (!db.ok()) return wrap("open demo database", db.error());
+    return db;
+}
+
+// The channel filter's list: every channel with a name, in ChannelID order whatever the rows'
+// order, names trimmed, a channel without a name (NULL) left out.
+TEST(CallApiChannels, ListsNamedChannelsInIdOrderTrimmed) {
+    auto started = TestServer::start({.prepare = [](const std::string& dir) -> Status {
+        auto db = openDemoDatabase(dir);
+        if (!db.ok()) return db.error();
+        for (const char* sql : {"DELETE FROM OfflineChannel WHERE ChannelID > 3",
+                                "UPDATE OfflineChannel SET Name = '  Front desk \t' WHERE ChannelID = 2",
+                                "UPDATE OfflineChannel SET Name = NULL WHERE ChannelID = 3",
+                                "INSERT INTO OfflineChannel (ChannelID, Name) VALUES (40, 'فروش')",
+                                "INSERT INTO OfflineChannel (ChannelID, Name) VALUES (0, 'Zero')"}) {
+            auto done = (*db)->exec(sql, {});
+            if (!done.ok()) return wrap(sql, done.error());
+        }
+        return {};
+    }});
+    ASSERT_TRUE(started.ok()) << started.error().message;
+    HttpClient client = (*started)->client();
+    ASSERT_EQ(client.postJson("/api/login", R"({"username":"admin","password":"admin"})").status, 200);
+
+    auto answer = client.get("/api/channels");
+    ASSERT_EQ(answer.status, 200) << answer.body;
+    auto channels = answer.json()["channels"];
+    ASSERT_EQ(channels.size(), 4u) << answer.body;
+    std::vector<std::int64_t> ids;
+    for (const auto& channel : channels) ids.push_back(channel["id"]);
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{0, 1, 2, 40}));
+    EXPECT_EQ(channels[0]["name"], "Zero");
+    EXPECT_FALSE(channels[1]["name"].get<std::string>().empty());
+    EXPECT_EQ(channels[2]["name"], "Front desk");
+    EXPECT_EQ(channels[3]["name"], "فروش");
 }
 
 // A recorder database whose call tables are gone: the lists answer empty, not an error.
 TEST(CallApiWithoutCallTables, ListsAnswerEmpty) {
     auto started = TestServer::start({.prepare = [](const std::string& dir) -> Status {
-        db::ConnectionSettings settings;
-        settings.dataSource = "sqlite:vakor-demo.db";
-        settings.exeDir = dir;
-        auto db = db::Database::open(settings);
-        if (!db.ok()) return wrap("open demo database", db.error());
+        auto db = openDemoDatabase(dir);
+        if (!db.ok()) return db.error();
         auto tables = discoverTables(**db);
         if (!tables.ok()) return tables.error();
         for (const auto& table : *tables) {

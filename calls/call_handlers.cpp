@@ -11,6 +11,7 @@
 #include "calls/call_search.h"
 #include "calls/call_store.h"
 #include "calls/call_tables.h"
+#include "calls/channel_names.h"
 #include "calls/search_query.h"
 #include "server/core/log.h"
 #include "server/core/strings.h"
@@ -121,6 +122,16 @@ void serversHandler(const AppContext& app, web::Request&, web::Response& res) {
     nlohmann::ordered_json answer;
     answer["servers"] = nlohmann::ordered_json::array();
     for (const auto& server : *servers) answer["servers"].push_back({{"id", server.id}, {"name", server.name}});
+    res.json(200, answer);
+}
+
+// The channel names of the calls page's channel filter, from the shared channel-name cache, in
+// ChannelID order.
+void channelsHandler(const AppContext& app, web::Request&, web::Response& res) {
+    auto names = processChannelNames().get(*app.db);
+    nlohmann::ordered_json answer;
+    answer["channels"] = nlohmann::ordered_json::array();
+    for (const auto& [id, name] : *names) answer["channels"].push_back({{"id", id}, {"name", name}});
     res.json(200, answer);
 }
 

@@ -108,12 +108,15 @@ test('a session that ends on the calls page lands on the login page with the rea
   await Promise.all([page.waitForURL('**/login?**'), page.click('#searchBtn')]);
   const url = new URL(page.url());
   assert.equal(url.pathname, '/login');
-  assert.equal(url.searchParams.get('next'), '/');
+  // The search is in the address, so the way back leads to it.
+  assert.equal(url.searchParams.get('next'), '/?phone=0912&sort_by=date&sort_order=desc');
   assert.equal(await page.textContent('#loginNotice'), SESSION_ENDED);
   assert.equal(await page.isVisible('#loginNotice'), true);
   await screenshot(page, 'login-session-ended');
+  const searched = page.waitForRequest((req) => new URL(req.url()).pathname === '/api/search');
   await Promise.all([page.waitForURL((u) => u.pathname === '/'), submitLogin(page, 'operator', 'operator')]);
-  await waitForRows(page, PER_PAGE);
+  assert.equal((await searched).postDataJSON().phone, '0912');
+  await page.waitForFunction(() => document.querySelectorAll('#resultsBody tr:not(.empty-row):not(.loading-row)').length > 0);
   // No "unauthorized" or network message was shown on the way out.
   assert.deepEqual(problems.filter((p) => !/401/.test(p)), []);
   await context.close();
@@ -125,8 +128,11 @@ test('a session lost before pressing play leads to the login page, not to a file
   await page.goto('/');
   const available = (await (await checked).json()).available;
   await context.clearCookies();
-  await Promise.all([page.waitForURL('**/login?**'), playableButton(page, available).click()]);
-  assert.equal(new URL(page.url()).searchParams.get('next'), '/');
+  const button = playableButton(page, available);
+  const call = { call: await button.getAttribute('data-call-id'), table: await button.getAttribute('data-table') };
+  await Promise.all([page.waitForURL('**/login?**'), button.click()]);
+  // The open call is in the address, so the way back opens it again.
+  assert.equal(new URL(page.url()).searchParams.get('next'), `/?${new URLSearchParams(call)}`);
   await context.close();
 });
 

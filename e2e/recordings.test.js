@@ -11,6 +11,7 @@ const os = require('node:os');
 const { execFileSync } = require('node:child_process');
 const path = require('node:path');
 const { ACCOUNTS, useStack, screenshot } = require('./harness');
+const { toneWav } = require('./wav');
 
 const NO_AUDIO_TITLE = 'بدون فایل صوتی';
 const PLAY_AUDIO_TITLE = 'پخش صدا';
@@ -39,26 +40,6 @@ async function callsPageChecked() {
   assert.equal(answer.status(), 200);
   handle.available = (await answer.json()).available;
   return handle;
-}
-
-// A mono 16-bit PCM WAV of a quiet tone.
-function longWav(seconds) {
-  const samples = seconds * SAMPLE_RATE;
-  const wav = Buffer.alloc(44 + samples * 2);
-  wav.write('RIFF', 0, 'latin1');
-  wav.writeUInt32LE(36 + samples * 2, 4);
-  wav.write('WAVEfmt ', 8, 'latin1');
-  wav.writeUInt32LE(16, 16);
-  wav.writeUInt16LE(1, 20);
-  wav.writeUInt16LE(1, 22);
-  wav.writeUInt32LE(SAMPLE_RATE, 24);
-  wav.writeUInt32LE(SAMPLE_RATE * 2, 28);
-  wav.writeUInt16LE(2, 32);
-  wav.writeUInt16LE(16, 34);
-  wav.write('data', 36, 'latin1');
-  wav.writeUInt32LE(samples * 2, 40);
-  for (let i = 0; i < samples; i++) wav.writeInt16LE(Math.round(2000 * Math.sin((2 * Math.PI * 440 * i) / SAMPLE_RATE)), 44 + i * 2);
-  return wav;
 }
 
 // The file the server found for a call, from its log line, where the demo's shares lie.
@@ -108,7 +89,7 @@ test('a demo recording plays, seeks to its middle over a 206 answer, and gets it
   assert.ok(target, 'the newest calls hold an unplayed call with a recording');
 
   const file = recordingFile(stack.stack.dir, target.callId);
-  replaceFile(file, longWav(LONG_RECORDING_S));
+  replaceFile(file, toneWav(LONG_RECORDING_S, SAMPLE_RATE));
 
   const cdp = await context.newCDPSession(page);
   await cdp.send('Network.enable');

@@ -423,12 +423,13 @@
   }
 
   // Runs one step of the list: `fetchPage` resolves to the calls it added (0 ends the list).
+  // Resolves once the step's rows are in (at once when another step is running).
   function step(fetchPage, withLoadingRow) {
-    if (isLoading) return;
+    if (isLoading) return Promise.resolve();
     isLoading = true;
     var generation = listGeneration;
     var loadingRow = withLoadingRow ? showLoadingRow() : null;
-    fetchPage(generation).then(function (added) {
+    return fetchPage(generation).then(function (added) {
       if (generation !== listGeneration) return;
       if (loadingRow) loadingRow.remove();
       finishStep(added);
@@ -490,7 +491,7 @@
   function loadLatest() {
     resetList();
     isInitialLoad = true;
-    step(latestPage, false);
+    return step(latestPage, false);
   }
 
   function formValue(id) {
@@ -504,8 +505,9 @@
     return ui.asciiDigits(formValue(id)).trim();
   }
 
+  // The search body; the channel and played filters are members only when one is chosen.
   function readSearchBody() {
-    return {
+    var body = {
       phone: digitsValue('phone'),
       date_from: formValue('date_from'),
       date_to: formValue('date_to'),
@@ -518,6 +520,11 @@
       sort_by: sortBy,
       sort_order: sortOrder
     };
+    var channel = formValue('channel');
+    if (/^-?\d+$/.test(channel)) body.channel_id = Number(channel);
+    var played = formValue('played');
+    if (played === 'true' || played === 'false') body.played = played === 'true';
+    return body;
   }
 
   function setSearching(busy) {
@@ -581,23 +588,26 @@
     if (results) results.scrollIntoView({ block: 'start' });
   }
 
-  function runSearch() {
+  // A search from the form pushes its address; one restored from the address (`fromAddress`)
+  // does not. Resolves once its first page is in.
+  function runSearch(fromAddress) {
     var problem = durationProblem();
     showDurationProblem(problem);
     if (problem) {
       var first = document.getElementById(DURATION_IDS[0]);
       if (first) first.focus();
-      return;
+      return Promise.resolve();
     }
     closeDrawer();
     resetList();
     isInitialLoad = false;
     searchBody = readSearchBody();
+    if (fromAddress !== true) address.pushSearch(searchBody);
     setSearching(true);
     var generation = listGeneration;
     isLoading = true;
     showResultsOnPhone();
-    searchPage(generation).then(function (added) {
+    return searchPage(generation).then(function (added) {
       if (generation !== listGeneration) return;
       setSearching(false);
       finishStep(added);
@@ -671,13 +681,19 @@
     runSearch();
   });
 
-  function clearForm() {
+  // Empties every field, the pickers' displays included.
+  function emptyForm() {
     searchForm.reset();
     ['date_from', 'date_to', 'from', 'to'].forEach(function (id) {
       var input = document.getElementById(id);
       if (input) input.value = '';
       if (pickers[id]) pickers[id].display.value = '';
     });
+  }
+
+  function clearForm() {
+    emptyForm();
+    address.pushSearch(null);
     resetList();
     showDurationProblem('');
     isInitialLoad = false;
@@ -700,18 +716,130 @@
     });
   }
 
+  // Puts the loaded choices after the select's first one ("all"); a choice the address restored
+  // before they came stays chosen.
+  function fillSelect(select, items, labelOf) {
+    var kept = select.value;
+    var options = [select.options[0]];
+    items.forEach(function (item) {
+      var option = el('option', '', labelOf(item));
+      option.value = String(item.id);
+      options.push(option);
+    });
+    var restored = select.querySelector('option[data-restored]');
+    if (restored && !options.some(function (option) { return option.value === restored.value; })) options.push(restored);
+    select.replaceChildren.apply(select, options);
+    select.value = kept;
+  }
+
   function loadServers() {
     var select = document.getElementById('server');
     requestJSON('GET', '/api/servers').then(function (res) {
       if (!res.ok || !res.data || !Array.isArray(res.data.servers)) return;
-      res.data.servers.forEach(function (server) {
-        var option = el('option', '', server.name ? server.name : String(server.id));
-        option.value = String(server.id);
-        select.appendChild(option);
-      });
+      fillSelect(select, res.data.servers, function (server) { return server.name ? server.name : String(server.id); });
     }).catch(function () {
       // Only "all servers" remains.
     });
+  }
+
+  function channelLabel(id) {
+    return t('channel') + ' ' + fa(id);
+  }
+
+  function loadChannels() {
+    var select = document.getElementById('channel');
+    if (!select) return;
+    requestJSON('GET', '/api/channels').then(function (res) {
+      if (!res.ok || !res.data || !Array.isArray(res.data.channels)) return;
+      fillSelect(select, res.data.channels, function (channel) { return channel.name || channelLabel(channel.id); });
+    }).catch(function () {
+      // Only "all channels" remains.
+    });
+  }
+
+  // ---- address ----
+  // The search's filters and sort live in the address (search-address.js); an open player adds its
+  // call (`call`, `table`), so the address copied while listening opens that call.
+
+  var SEARCH_KEYS = ['phone', 'date_from', 'date_to', 'from', 'to', 'type', 'min_duration', 'max_duration',
+    'server_id', 'channel_id', 'played', 'sort_by', 'sort_order'];
+  var CALL_KEYS = ['call', 'table'];
+  var ADDRESS_KEYS = SEARCH_KEYS.concat(CALL_KEYS);
+
+  // A search body as the address's texts; null (no search) as none.
+  function searchValues(body) {
+    var values = {};
+    if (!body) return values;
+    SEARCH_KEYS.forEach(function (key) {
+      if (body[key] !== undefined && body[key] !== null) values[key] = String(body[key]);
+    });
+    return values;
+  }
+
+  var address = {
+    // The search now shown (null: none) as a new history entry; its sort is always written, so
+    // even a search without filters has an address of its own.
+    pushSearch: function (body) {
+      searchAddress.push(searchValues(body), SEARCH_KEYS);
+    },
+    // The open call (a null id: none) in the current entry.
+    showCall: function (callId, table) {
+      var values = searchAddress.read(SEARCH_KEYS);
+      if (callId) {
+        values.call = callId;
+        values.table = table;
+      }
+      searchAddress.replace(values, ADDRESS_KEYS);
+    }
+  };
+
+  function hasSearch(values) {
+    return SEARCH_KEYS.some(function (key) { return Object.prototype.hasOwnProperty.call(values, key); });
+  }
+
+  // The form as the address gives it; values that could not come from the form are left out.
+  function fillFormFrom(values) {
+    emptyForm();
+    ['phone', 'min_duration', 'max_duration'].forEach(function (id) {
+      searchAddress.restoreField(document.getElementById(id), values[id], 'text');
+    });
+    ['date_from', 'date_to'].forEach(function (id) {
+      searchAddress.restoreField(document.getElementById(id), values[id], 'date', pickers[id]);
+    });
+    ['from', 'to'].forEach(function (id) {
+      searchAddress.restoreField(document.getElementById(id), values[id], 'time', pickers[id]);
+    });
+    searchAddress.restoreChoice(document.getElementById('type'), values.type);
+    searchAddress.restoreChoice(document.getElementById('played'), values.played);
+    // The server and channel lists may come later: a whole number stands as a choice till then.
+    if (searchAddress.fits(values.server_id, 'whole')) {
+      searchAddress.restoreChoice(document.getElementById('server'), values.server_id, fa(values.server_id));
+    }
+    if (searchAddress.fits(values.channel_id, 'whole')) {
+      searchAddress.restoreChoice(document.getElementById('channel'), values.channel_id, channelLabel(values.channel_id));
+    }
+    var sort = searchAddress.restoreSort(values, document.getElementById('resultsTable'));
+    sortBy = sort.by;
+    sortOrder = sort.order;
+    updateSortIndicators();
+  }
+
+  // Shows what the address names: its search (or the newest calls) and then its call's player.
+  // On Back and Forward (`returning`) an open player closes first.
+  function showAddress(returning) {
+    var values = searchAddress.read(ADDRESS_KEYS);
+    if (returning && !player.overlay.hidden) closePlayer(true);
+    var shown;
+    if (hasSearch(values)) {
+      fillFormFrom(values);
+      shown = runSearch(true);
+    } else {
+      if (returning) fillFormFrom({});
+      shown = loadLatest();
+    }
+    if (values.call && values.table) {
+      shown.then(function () { openCallLink(values.call, values.table); });
+    }
   }
 
   // ---- player ----
@@ -771,17 +899,18 @@
     player.length.textContent = clock(0);
   }
 
+  // A call opened from a link whose row is not in the list shows dashes.
   function copyRowIntoPlayer(row) {
     function cellText(className) {
-      var cell = row.querySelector('td.' + className);
+      var cell = row && row.querySelector('td.' + className);
       return cell && cell.textContent ? cell.textContent : DASH;
     }
-    var numbers = row.querySelectorAll('td.call-number');
+    var numbers = row ? row.querySelectorAll('td.call-number') : [];
     player.date.textContent = cellText('call-date');
     player.time.textContent = cellText('call-time');
     player.dialed.textContent = numbers[0] ? numbers[0].textContent : DASH;
     player.caller.textContent = numbers[1] ? numbers[1].textContent : DASH;
-    var badge = row.querySelector('td.call-type .badge');
+    var badge = row && row.querySelector('td.call-type .badge');
     player.type.replaceChildren(badge ? badge.cloneNode(true) : document.createTextNode(DASH));
   }
 
@@ -816,8 +945,17 @@
   }
 
   function openCall(button) {
-    var callId = button.dataset.callId;
-    var table = button.dataset.table;
+    openRecording(button.dataset.callId, button.dataset.table, button);
+  }
+
+  // The call of a link: its row's play button when the list shows it, else the call alone.
+  function openCallLink(callId, table) {
+    if (!player.overlay.hidden) return;
+    openRecording(callId, table, playButtonsOf(callId, table)[0] || null);
+  }
+
+  // Opens the player on one call; `button` is its row's play button, or null.
+  function openRecording(callId, table, button) {
     opener = button;
     if (callId === currentPlayingCallId && table === currentPlayingTable) {
       player.overlay.hidden = false;
@@ -826,7 +964,7 @@
       return;
     }
     audio.pause();
-    copyRowIntoPlayer(button.closest('tr'));
+    copyRowIntoPlayer(button ? button.closest('tr') : null);
     player.error.hidden = true;
     player.error.textContent = '';
     resetPlayerTimes();
@@ -837,12 +975,14 @@
     startWhenReady = true;
     var url = streamUrl(callId, table);
     player.download.href = url;
-    downloadName = downloadBaseName(button);
+    downloadName = button ? downloadBaseName(button) : 'call';
     player.download.setAttribute('download', downloadName);
     audio.src = url;
     audio.load();
     setLoading(true);
     player.play.focus();
+    address.showCall(callId, table);
+    if (review) review.opened(url);
   }
 
   function markPlayed(callId, table) {
@@ -857,7 +997,8 @@
     });
   }
 
-  function closePlayer() {
+  // `keepAddress`: the address already moved on (Back or Forward) and is left as it is.
+  function closePlayer(keepAddress) {
     audio.pause();
     audio.removeAttribute('src');
     audio.load();
@@ -867,6 +1008,8 @@
     resetPlayerTimes();
     player.overlay.hidden = true;
     startWhenReady = false;
+    if (keepAddress !== true) address.showCall(null);
+    if (review) review.closed();
     if (opener && opener.isConnected) opener.focus();
     else searchBtn.focus();
     opener = null;
@@ -1010,7 +1153,7 @@
   });
 
   player.play.addEventListener('click', togglePlayback);
-  player.close.addEventListener('click', closePlayer);
+  player.close.addEventListener('click', function () { closePlayer(); });
   player.download.addEventListener('click', downloadRecording);
   document.addEventListener('keydown', keepFocusInPlayer);
   player.overlay.addEventListener('click', function (event) {
@@ -1020,15 +1163,25 @@
     if (event.key === 'Escape' && !player.overlay.hidden) closePlayer();
   });
 
+  // The player's review controls (player.js): speed, skips, shortcuts, next call, waveform.
+  var review = typeof ReviewPlayer === 'undefined' ? null : ReviewPlayer.create({
+    audio: audio,
+    overlay: player.overlay,
+    current: function () { return opener; },
+    open: openCall
+  });
+
   // ---- start ----
 
   updateSortIndicators();
   loadServers();
+  loadChannels();
+  searchAddress.onReturn(function () { showAddress(true); });
   setTimeout(function () {
     pickers.date_from = attachJalaliPicker(document.getElementById('date_from'), document.getElementById('date_from'));
     pickers.date_to = attachJalaliPicker(document.getElementById('date_to'), document.getElementById('date_to'));
     pickers.from = attachTimePicker(document.getElementById('from'));
     pickers.to = attachTimePicker(document.getElementById('to'));
-    loadLatest();
+    showAddress(false);
   }, START_DELAY_MS);
 })();

@@ -297,6 +297,7 @@
     event.preventDefault();
     closeDrawer();
     state.filters = readFilters();
+    pushAddress();
     load(1);
   });
 
@@ -309,6 +310,7 @@
     document.getElementById('cc_not_answer').checked = false;
     state.filters = null;
     setSearching(false);
+    pushAddress();
     load(1);
   });
 
@@ -342,6 +344,7 @@
         state.sortDir = 'desc';
       }
       updateSortMarks();
+      pushAddress();
       load(1);
     }
     th.addEventListener('click', sortByThis);
@@ -351,6 +354,57 @@
         sortByThis();
       }
     });
+  });
+
+  // ---- the address ----
+  // The search's filters and its sort live in the address (search-address.js), so a search can be
+  // shared as a link, comes back on a reload, and Back returns to the one before.
+
+  var FILTER_KEYS = ['table', 'phone', 'date_from', 'date_to', 'from', 'to', 'direction', 'min_duration',
+    'max_duration', 'ext', 'is_not_answer'];
+  var ADDRESS_KEYS = FILTER_KEYS.concat(['sort_by', 'sort_order']);
+  var TABLE_RE = /^[A-Za-z0-9_]+$/;
+
+  // The sort is written only when it is not the default or a search is shown.
+  function pushAddress() {
+    var values = Object.assign({}, state.filters || {});
+    if (state.filters || state.sortBy !== 'date' || state.sortDir !== 'desc') {
+      values.sort_by = state.sortBy;
+      values.sort_order = state.sortDir;
+    }
+    searchAddress.push(values, ADDRESS_KEYS);
+  }
+
+  // The form, filters and sort as the address gives them; values that could not come from the
+  // form are left out.
+  function restoreFromAddress() {
+    var values = searchAddress.read(ADDRESS_KEYS);
+    form.reset();
+    ['cc_phone', 'cc_min_duration', 'cc_max_duration', 'cc_ext'].forEach(function (id) {
+      searchAddress.restoreField(document.getElementById(id), values[id.slice(3)], 'text');
+    });
+    ['cc_date_from', 'cc_date_to', 'cc_from', 'cc_to'].forEach(function (id) {
+      var input = document.getElementById(id);
+      input.value = '';
+      if (pickers[id]) pickers[id].display.value = '';
+      searchAddress.restoreField(input, values[id.slice(3)], id.indexOf('date') > 0 ? 'date' : 'time', pickers[id]);
+    });
+    searchAddress.restoreChoice(document.getElementById('cc_direction'), values.direction);
+    // The table list comes later: a table name stands as a choice till then.
+    searchAddress.restoreChoice(document.getElementById('cc_table'), values.table,
+      TABLE_RE.test(values.table || '') ? values.table : '');
+    document.getElementById('cc_not_answer').checked = values.is_not_answer === '1';
+    var hasFilters = FILTER_KEYS.some(function (key) { return Object.prototype.hasOwnProperty.call(values, key); });
+    state.filters = hasFilters ? readFilters() : null;
+    var sort = searchAddress.restoreSort(values, document.getElementById('ccMessagesTable'));
+    state.sortBy = sort.by;
+    state.sortDir = sort.order;
+    updateSortMarks();
+  }
+
+  searchAddress.onReturn(function () {
+    restoreFromAddress();
+    load(1);
   });
 
   // ---- the call panel ----
@@ -624,13 +678,15 @@
         option.value = String(name);
         options.push(option);
       });
+      var kept = select.value;
       select.replaceChildren.apply(select, options);
+      searchAddress.restoreChoice(select, kept, kept);
     }).catch(function (err) {
       console.warn('call-center tables:', err);
     });
   }
 
-  updateSortMarks();
+  restoreFromAddress();
   setTimeout(function () {
     pickers.cc_date_from = attachJalaliPicker(document.getElementById('cc_date_from'), document.getElementById('cc_date_from'));
     pickers.cc_date_to = attachJalaliPicker(document.getElementById('cc_date_to'), document.getElementById('cc_date_to'));
