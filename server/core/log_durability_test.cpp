@@ -1,8 +1,13 @@
 // The log's promise seen from outside: a server killed outright, as a crash would end it, keeps
 // in its log the line of every request it answered, since each line is on disk before its
 // request is answered.
+#include <signal.h>
+#include <sys/types.h>
+
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,9 +23,24 @@ constexpr int kClients = 6;
 constexpr int kAnswersBeforeKill = 150;
 constexpr std::chrono::seconds kAnswerTimeout{60};
 
+// The server's process: the one started as the installation's own program.
+pid_t serverProcess(const std::string& dir) {
+    const std::string program = dir + "/VakorWebServer";
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream cmdline(entry.path() / "cmdline", std::ios::binary);
+        std::string argv0;
+        if (std::getline(cmdline, argv0, '\0') && argv0 == program) return static_cast<pid_t>(std::stol(name));
+    }
+    return -1;
+}
+
 TEST(LogDurability, AKilledServerKeepsTheLineOfEveryAnsweredRequest) {
     auto server = TestServer::start();
     ASSERT_TRUE(server.ok()) << server.error().message;
+    const pid_t pid = serverProcess((*server)->dir());
+    ASSERT_GT(pid, 0);
 
     // Wrong logins under names of their own: each is logged (LOGIN_FAILED) before its 401 is sent,
     // and no name is tried often enough to be throttled.
@@ -48,8 +68,9 @@ TEST(LogDurability, AKilledServerKeepsTheLineOfEveryAnsweredRequest) {
     while (answered < kAnswersBeforeKill && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    // Killed while the clients are still sending: some requests are cut off mid-way.
-    (*server)->kill();
+    // Killed outright while the clients are still sending, as a crash would end it: some
+    // requests are cut off mid-way, and none of the server's code runs after.
+    ::kill(pid, SIGKILL);
     for (auto& client : clients) client.join();
     ASSERT_GE(answered.load(), kAnswersBeforeKill);
 

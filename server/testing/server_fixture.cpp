@@ -323,15 +323,6 @@ int TestServer::stop() {
     return status;
 }
 
-int TestServer::kill() {
-    if (exitStatus_) return *exitStatus_;
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    exitStatus_ = status;
-    return status;
-}
-
 Status TestServer::restart() {
     auto server = binaryFromEnv("VAKOR_SERVER_BIN");
     if (!server) return server.error();

@@ -76,8 +76,6 @@ public:
     std::string logText() const;
     // Stops the server now; gives its exit status as waitpid reports it.
     int stop();
-    // Ends the server at once with SIGKILL, as a crash would: none of its code runs after.
-    int kill();
     // Stops the server and starts it again over the same installation with the same
     // environment, on the same port when it is still free: for what must survive a restart.
     Status restart();
