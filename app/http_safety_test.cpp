@@ -183,8 +183,8 @@ const std::vector<CacheCase> kCacheCases = {
     {"settingsPage", "GET", "/settings", "", true, "no-store"},
     {"loginPage", "GET", "/login", "", false, "no-store"},
     {"notFound", "GET", "/nope", "", true, "no-store"},
-    {"staticVersioned", "GET", "/static/js/app.js?v=34", "", false, std::nullopt},
-    {"staticPlain", "GET", "/static/css/style.css", "", false, std::nullopt},
+    {"staticVersioned", "GET", "/static/js/app.js?v=34", "", false, "immutable"},
+    {"staticPlain", "GET", "/static/css/style.css", "", false, "no-cache"},
 };
 
 TEST_F(CacheControl, SignedInAnswersAndJsonAreNeverStored) {

@@ -123,6 +123,10 @@ int runServer(int argc, const char* const* argv) {
 
     http::ServerOptions serverOptions;
     serverOptions.port = options.port;
+    // The embedded static files never wait on anything: answered where they are read.
+    serverOptions.ioThreadPathPrefix = "/static/";
+    // A flood of wrong logins queues on threads of its own, not in front of other users' requests.
+    serverOptions.isolatedPath = "/api/login";
     if (https->enabled()) serverOptions.tls = http::TlsFiles{https->certificateFile, https->privateKeyFile};
     http::HttpServer server(serverOptions, [&dispatcher](web::Request& req, web::Response& res) { dispatcher(req, res); });
     if (https->redirectPort) {

@@ -2,11 +2,14 @@
 // The benchmark driver behind bench/run: starts the server over a prepared demo installation,
 // takes every figure together with its reference measured in the same run, and prints the table.
 //
-//   node bench/bench.js --build DIR --install DIR [--cc-install DIR] [--only callcenter|dashboard|maintenance]
+//   node bench/bench.js --build DIR --install DIR [--cc-install DIR] [--only callcenter|dashboard|maintenance|http]
+//                       [--before SERVER_BIN]
 //
 // --cc-install names the installation of the call-center figures (a million messages); with
 // --only callcenter they are the only figures taken, with --only dashboard the dashboard's, with
-// --only maintenance the reset's.
+// --only maintenance the reset's, with --only http the server core's (/api/latest, the same under
+// a flood of wrong logins, a static file). --before names an earlier build of the server whose
+// core figures are taken in the same run, for the notes.
 'use strict';
 
 const childProcess = require('node:child_process');
@@ -20,6 +23,8 @@ const { searchCases, measureSearch } = require('./lib/search');
 const { dashboardCases, measureDashboard } = require('./lib/dashboard');
 const { ccCases, measureCallCenter } = require('./lib/callcenter');
 const { measureReset } = require('./lib/maintenance');
+const { measureUnderFlood } = require('./lib/flood');
+const { request } = require('./lib/http');
 const { prepareRecording } = require('./lib/recording');
 const { rss, peakRss, resetPeakRss, stop } = require('./lib/processes');
 const { describeMachine, loadAverage } = require('./lib/machine');
@@ -34,6 +39,7 @@ const STREAM_CONNECTIONS = 50;
 const RANGE_CONNECTIONS = 16;
 const RANGE_BYTES = 64 * 1024;
 const STATIC_ROUTE = '/static/js/app.js';
+const LATEST_ROUTE = '/api/latest?page=1&per_page=100';
 const ONE_DAY = process.env.BENCH_ONE_DAY || '2025-06-15';
 // The data's last day: the dashboard's server runs with its clock there.
 const LAST_DAY = process.env.BENCH_TODAY || '2025-06-30';
@@ -126,6 +132,74 @@ async function maintenanceFigures(serverBin, installDir, add) {
   }
 }
 
+// The server's core figures of one build: /api/latest and the static file at 32 connections,
+// and /api/latest's median alone and while 32 connections flood wrong logins.
+async function coreFigures(serverBin, installDir) {
+  const srv = await startServer(serverBin, installDir);
+  try {
+    const cookie = await login(srv.url);
+    const headers = { Cookie: cookie };
+    const latest = wrk(`${srv.url}${LATEST_ROUTE}`, { connections: SMALL_CONNECTIONS, seconds: WRK_SECONDS, headers });
+    const staticFile = wrk(`${srv.url}${STATIC_ROUTE}`, { connections: SMALL_CONNECTIONS, seconds: WRK_SECONDS });
+    const flood = await measureUnderFlood({ url: srv.url, route: LATEST_ROUTE, cookie, connections: SMALL_CONNECTIONS,
+      seconds: WRK_SECONDS });
+    return { latest, staticFile, flood, latestBytes: await api(srv.url, cookie, LATEST_ROUTE),
+      staticBytes: (await request(`${srv.url}${STATIC_ROUTE}`)).body };
+  } finally {
+    await stop(srv.child);
+  }
+}
+
+// The rows of the server's core: each beside its reference, today's build (--before) in the notes.
+async function httpFigures(serverBin, latestBin, installDir, beforeBin, add) {
+  let before;
+  if (beforeBin) {
+    log(`the core figures of the earlier build ${beforeBin}`);
+    before = await coreFigures(beforeBin, installDir);
+  }
+  log('the core figures of this build');
+  const now = await coreFigures(serverBin, installDir);
+
+  log('the /api/latest statement straight on the file');
+  const out = childProcess.execFileSync(latestBin, ['--db', path.join(installDir, 'vakor-demo.db'),
+    '--threads', String(SMALL_CONNECTIONS), '--seconds', String(WRK_SECONDS)]).toString();
+  const statement = JSON.parse(out);
+  const statementRps = statement.requests / statement.seconds;
+
+  log('nginx with the same bytes');
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'vakor-bench-'));
+  fs.writeFileSync(path.join(scratch, 'latest.json'), JSON.stringify(now.latestBytes));
+  fs.writeFileSync(path.join(scratch, 'app.js'), now.staticBytes);
+  const ngx = await startNginx({ 'latest.json': path.join(scratch, 'latest.json'), 'app.js': path.join(scratch, 'app.js') });
+  let latestNginx;
+  let staticNginx;
+  try {
+    latestNginx = wrk(`${ngx.url}/latest.json`, { connections: SMALL_CONNECTIONS, seconds: WRK_SECONDS });
+    staticNginx = wrk(`${ngx.url}/app.js`, { connections: SMALL_CONNECTIONS, seconds: WRK_SECONDS });
+  } finally {
+    await stop(ngx.child);
+    ngx.cleanup();
+    fs.rmSync(scratch, { recursive: true, force: true });
+  }
+
+  const rps = (r) => s.rate(r.rps, 'req/s');
+  const earlier = (text) => (before ? `; before: ${text}` : '');
+  add('/api/latest, page of 100', rps(now.latest), s.rate(statementRps, 'req/s'),
+    `the same statement on SQLite, ${SMALL_CONNECTIONS} threads`, s.ratio(now.latest.rps, statementRps),
+    `${SMALL_CONNECTIONS} connections; nginx, same bytes: ${rps(latestNginx)} (${s.ratio(now.latest.rps, latestNginx.rps)})` +
+    earlier(before && `${rps(before.latest)}, now ${s.ratio(now.latest.rps, before.latest.rps)} that`));
+  const floodNote = (r) => `${s.rate(r.flood.rps, 'logins/s')} refused`;
+  add(`/api/latest median, ${SMALL_CONNECTIONS} connections flooding wrong logins`, s.latency(now.flood.flooded),
+    s.latency(now.flood.quiet), 'the same route without the flood', s.ratio(now.flood.flooded.median, now.flood.quiet.median),
+    `one request at a time; ${floodNote(now.flood)}` +
+    earlier(before && `${s.ms(before.flood.flooded.median)} beside ${s.ms(before.flood.quiet.median)} ` +
+      `(${s.ratio(before.flood.flooded.median, before.flood.quiet.median)}), ${floodNote(before.flood)}`));
+  add(`static file (${STATIC_ROUTE}, ${(now.staticBytes.length / 1024).toFixed(0)} KiB)`, rps(now.staticFile), rps(staticNginx),
+    'nginx, same bytes', s.ratio(now.staticFile.rps, staticNginx.rps),
+    `${SMALL_CONNECTIONS} connections` +
+    earlier(before && `${rps(before.staticFile)} (${s.ratio(before.staticFile.rps, staticNginx.rps)} nginx)`));
+}
+
 function printTable(rows, installDir, serverBin, loadBefore, began) {
   const machine = describeMachine();
   const calls = process.env.BENCH_CALLS ? ` (${process.env.BENCH_CALLS} calls)` : '';
@@ -179,6 +253,12 @@ async function main() {
     printTable(rows, installDir, serverBin, loadBefore, began);
     return;
   }
+  if (only === 'http') {
+    const beforeBin = argValue('--before') ? path.resolve(argValue('--before')) : undefined;
+    await httpFigures(serverBin, path.join(buildDir, 'bench/vakor-latest-bench'), installDir, beforeBin, add);
+    printTable(rows, installDir, serverBin, loadBefore, began);
+    return;
+  }
   if (only === 'dashboard') {
     await dashboardFigures(serverBin, dashboardBin, installDir, add);
     printTable(rows, installDir, serverBin, loadBefore, began);
@@ -199,7 +279,7 @@ async function main() {
 
     log('preparing the 100 MB recording');
     const recording = await prepareRecording(url, cookie, installDir);
-    const latestRoute = '/api/latest?page=1&per_page=100';
+    const latestRoute = LATEST_ROUTE;
     const latest = await api(url, cookie, latestRoute);
     fs.writeFileSync(path.join(scratch, 'latest.json'), JSON.stringify(latest));
     const staticRes = await require('./lib/http').request(`${url}${STATIC_ROUTE}`);

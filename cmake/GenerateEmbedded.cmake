@@ -1,10 +1,14 @@
 # Script mode: writes OUTPUT, a C++ source holding every file of MANIFEST as a byte array.
 # MANIFEST lines are "<embedded path>|<source file>[+<source file>...]"; several sources are
-# joined in order.
+# joined in order. Each file also gets an entity tag from its content, and the text files under
+# static/ a gzip copy (made here once, so that serving them costs no compression), kept only when
+# it saves at least a tenth of the bytes.
+find_program(GZIP gzip REQUIRED)
 file(STRINGS "${MANIFEST}" entries)
 set(arrays "")
 set(table "")
 set(index 0)
+set(gzip_file "${OUTPUT}.gz.tmp")
 foreach(entry IN LISTS entries)
   string(REPLACE "|" ";" parts "${entry}")
   list(GET parts 0 embedded_path)
@@ -17,11 +21,34 @@ foreach(entry IN LISTS entries)
   endforeach()
   string(LENGTH "${hex}" hex_length)
   math(EXPR size "${hex_length} / 2")
+  string(SHA256 digest "${hex}")
+  string(SUBSTRING "${digest}" 0 20 etag)
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "\\\\x\\1" bytes "${hex}")
   string(APPEND arrays "const char kData${index}[] = \"${bytes}\";\n")
-  string(APPEND table "    {\"${embedded_path}\", std::string_view(kData${index}, ${size})},\n")
+
+  set(gzip_view "std::string_view()")
+  if(embedded_path MATCHES "^static/.*\\.(css|js|html|json|svg)$")
+    # -n: no name or time in the header, so the same file always gives the same bytes.
+    execute_process(COMMAND cat ${sources} COMMAND ${GZIP} -9 -n -c OUTPUT_FILE "${gzip_file}"
+                    RESULT_VARIABLE gzip_failed)
+    if(gzip_failed)
+      message(FATAL_ERROR "gzip ${embedded_path}: ${gzip_failed}")
+    endif()
+    file(READ "${gzip_file}" gzip_hex HEX)
+    string(LENGTH "${gzip_hex}" gzip_hex_length)
+    math(EXPR gzip_size "${gzip_hex_length} / 2")
+    math(EXPR gzip_tenths "${gzip_size} * 10")
+    math(EXPR saved_enough "${size} * 9")
+    if(gzip_tenths LESS_EQUAL saved_enough)
+      string(REGEX REPLACE "([0-9a-f][0-9a-f])" "\\\\x\\1" gzip_bytes "${gzip_hex}")
+      string(APPEND arrays "const char kGzip${index}[] = \"${gzip_bytes}\";\n")
+      set(gzip_view "std::string_view(kGzip${index}, ${gzip_size})")
+    endif()
+  endif()
+  string(APPEND table "    {\"${embedded_path}\", std::string_view(kData${index}, ${size}), ${gzip_view}, \"${etag}\"},\n")
   math(EXPR index "${index} + 1")
 endforeach()
+file(REMOVE "${gzip_file}")
 file(WRITE "${OUTPUT}.tmp"
 "// Generated at build time from the templates, static files and front-end packages.\n"
 "#include \"server/embedded/embedded_table.h\"\n\n"

@@ -1,10 +1,13 @@
 #include "server/core/log.h"
+#include "server/core/log_disk.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
@@ -25,8 +28,6 @@ constexpr mode_t kLogFileMode = 0640;
 
 std::string g_exeDir;
 std::string g_scriptDir;
-std::mutex g_logMutex;
-FILE* g_logFile = nullptr;  // owned for the life of the process; the system closes it at exit
 
 const char* levelName(LogLevel level) {
     switch (level) {
@@ -45,6 +46,71 @@ std::string localTime(const char* format) {
     char text[32];
     std::strftime(text, sizeof text, format, &parts);
     return text;
+}
+
+// The log file and its group commit. A writer appends its line to `pending` and waits until
+// `syncedLines` reaches its line's number. Whoever finds no sync running takes everything
+// pending, writes and syncs it with the lock released, then wakes the others; lines that
+// arrived meanwhile go out together in the next round. So concurrent writers share one sync,
+// and the lock is held only while a line is appended or a round starts or ends.
+struct LogSink {
+    std::mutex mutex;
+    std::condition_variable roundEnded;
+    int fd = -1;  // owned for the life of the process; the system closes it at exit
+    std::string pending;
+    std::uint64_t appendedLines = 0;
+    std::uint64_t syncedLines = 0;
+    std::uint64_t bytesOnDisk = 0;
+    bool roundRunning = false;
+};
+
+// Never destroyed: threads may still log while the process exits.
+LogSink& sink() {
+    static LogSink* instance = new LogSink;
+    return *instance;
+}
+
+// Writes the bytes whole; false when the file refuses them (a full disk, say).
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// Appends the line "[time] | LEVEL | message" and returns once a finished sync covers it. The
+// time is read under the lock, so the times in the file never run backwards.
+void appendAndSync(LogLevel level, std::string_view shown) {
+    LogSink& log = sink();
+    std::unique_lock lock(log.mutex);
+    if (log.fd < 0) return;
+    // Appended piece by piece: g++ 12 at -O3 reports a false -Wrestrict for chained operator+.
+    log.pending.append("[").append(localTime("%Y-%m-%d %H:%M:%S")).append("] | ").append(levelName(level)).append(" | ");
+    log.pending.append(shown);
+    log.pending.push_back('\n');
+    const std::uint64_t mine = ++log.appendedLines;
+    while (log.syncedLines < mine) {
+        if (log.roundRunning) {
+            log.roundEnded.wait(lock);
+            continue;
+        }
+        log.roundRunning = true;
+        std::string batch;
+        batch.swap(log.pending);
+        const std::uint64_t covers = log.appendedLines;
+        const int fd = log.fd;
+        lock.unlock();
+        // A failed write or sync loses these lines only; their writers go on.
+        bool kept = writeAll(fd, batch) && ::fdatasync(fd) == 0;
+        lock.lock();
+        if (kept) log.bytesOnDisk += batch.size();
+        log.syncedLines = covers;
+        log.roundRunning = false;
+        log.roundEnded.notify_all();
+    }
 }
 
 std::string workingDirectory() {
@@ -77,18 +143,18 @@ void initLog(const char* argv0) {
     std::string path = (dir / kLogFileName).string();
     ::unlink(path.c_str());
 
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, kLogFileMode);
-    // Exactly that mode, whatever the process's umask would leave or a file left behind had.
-    if (fd >= 0) ::fchmod(fd, kLogFileMode);
-    FILE* file = fd >= 0 ? ::fdopen(fd, "w+") : nullptr;
-    if (file == nullptr) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_TRUNC | O_CLOEXEC, kLogFileMode);
+    if (fd < 0) {
         std::fprintf(stderr, "Log file create failed: open %s: %s\n", path.c_str(), std::strerror(errno));
-        if (fd >= 0) ::close(fd);
         return;
     }
+    // Exactly that mode, whatever the process's umask would leave or a file left behind had.
+    ::fchmod(fd, kLogFileMode);
     {
-        std::lock_guard lock(g_logMutex);
-        g_logFile = file;
+        LogSink& log = sink();
+        std::lock_guard lock(log.mutex);
+        log.fd = fd;
+        log.bytesOnDisk = 0;
     }
     std::fprintf(stderr, "%s [%s] | INIT | Log file created at %s\n", localTime("%Y/%m/%d %H:%M:%S").c_str(),
                  localTime("%Y-%m-%d %H:%M:%S").c_str(), path.c_str());
@@ -106,18 +172,14 @@ void logLine(LogLevel level, std::string_view message) {
     // break, carriage return or terminal escape from a request or a database error can neither
     // start a line of its own nor hide what is written.
     std::string shown = escapeControl(message);
-    std::lock_guard lock(g_logMutex);
-    if (g_logFile == nullptr) return;
-    // Appended piece by piece: g++ 12 at -O3 reports a false -Wrestrict for chained operator+.
-    std::string line;
-    line.reserve(shown.size() + 40);
-    line.append("[").append(localTime("%Y-%m-%d %H:%M:%S")).append("] | ").append(levelName(level)).append(" | ");
-    line.append(shown);
-    line.push_back('\n');
-    // Write and sync every line so the log survives a crash; failures lose the line only.
-    std::fwrite(line.data(), 1, line.size(), g_logFile);
-    std::fflush(g_logFile);
-    ::fsync(::fileno(g_logFile));
+    // On disk before the call returns, so the log survives a crash.
+    appendAndSync(level, shown);
+}
+
+std::uint64_t logBytesOnDisk() {
+    LogSink& log = sink();
+    std::lock_guard lock(log.mutex);
+    return log.bytesOnDisk;
 }
 
 void logWrite(LogLevel level, const char* format, ...) {

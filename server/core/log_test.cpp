@@ -1,15 +1,20 @@
 // The log writer in a program directory of the test's own: every value it formats is written
 // visibly, so no value can end its line or start another, and the file is kept from other users.
 #include "server/core/log.h"
+#include "server/core/log_disk.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <latch>
+#include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -105,6 +110,46 @@ TEST_F(LogWriter, TheFileIsReadableByItsOwnerAndGroupOnly) {
     struct stat info {};
     ASSERT_EQ(::stat(logFilePath().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+std::string burstMessage(int writer, int line) {
+    return "BURST | writer=" + std::to_string(writer) + " | line=" + std::to_string(line) + " | end";
+}
+
+// Writers that call at the same moment share syncs; none of their lines may be lost, doubled or
+// reordered, and each must lie within the synced bytes by the time its call returns.
+TEST_F(LogWriter, ConcurrentWritersLoseAndReorderNoLineAndEachIsOnDiskWhenItsCallReturns) {
+    constexpr int kWriters = 8;
+    constexpr int kLinesEach = 120;
+    std::size_t before = logSize();
+    std::latch start(kWriters);
+    std::vector<int> notOnDisk(kWriters, 0);
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([&, w] {
+            start.arrive_and_wait();
+            for (int i = 0; i < kLinesEach; ++i) {
+                std::string message = burstMessage(w, i);
+                logLine(LogLevel::Info, message);
+                std::string synced = readFile(logFilePath()).substr(0, logBytesOnDisk());
+                if (synced.find(message + "\n", before) == std::string::npos) ++notOnDisk[w];
+            }
+        });
+    }
+    for (auto& writer : writers) writer.join();
+    for (int w = 0; w < kWriters; ++w) EXPECT_EQ(notOnDisk[w], 0) << "writer " << w;
+
+    std::map<int, std::vector<int>> seen;  // writer -> its lines in file order
+    for (const std::string& line : linesSince(before)) {
+        int writer = -1, number = -1;
+        ASSERT_EQ(std::sscanf(messageOf(line).c_str(), "BURST | writer=%d | line=%d | end", &writer, &number), 2) << line;
+        seen[writer].push_back(number);
+    }
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(kWriters));
+    std::vector<int> inOrder(kLinesEach);
+    for (int i = 0; i < kLinesEach; ++i) inOrder[i] = i;
+    for (const auto& [writer, numbers] : seen) EXPECT_EQ(numbers, inOrder) << "writer " << writer;
+    EXPECT_EQ(logBytesOnDisk(), logSize());
 }
 
 }  // namespace

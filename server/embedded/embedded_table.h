@@ -9,6 +9,8 @@ namespace vakor::embedded {
 struct File {
     std::string_view path;
     std::string_view data;
+    std::string_view gzip;  // the data gzip-compressed; empty when no copy was worth keeping
+    std::string_view tag;   // from the content: differs whenever the bytes differ
 };
 
 extern const File kFiles[];

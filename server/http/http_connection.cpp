@@ -60,6 +60,23 @@ bool hasFoldedLine(std::string_view head) {
     return false;
 }
 
+// The dispatcher's answer; a 500 when it throws after all.
+std::shared_ptr<web::Response> dispatchRecovering(const Dispatcher& dispatcher, web::Request& req) {
+    auto res = std::make_shared<web::Response>();
+    try {
+        dispatcher(req, *res);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "panic recovered: %s\n", e.what());
+        *res = web::Response{};
+        res->status = 500;
+    } catch (...) {
+        std::fprintf(stderr, "panic recovered: unknown exception\n");
+        *res = web::Response{};
+        res->status = 500;
+    }
+    return res;
+}
+
 }  // namespace
 
 template <class Stream>
@@ -174,20 +191,15 @@ void HttpConnection<Stream>::doDispatch() {
     version_ = message.version();
     keepAlive_ = message.keep_alive();
     auto req = std::make_shared<web::Request>(toRequest(parser_->release(), peerAddress_));
+    const std::string& prefix = context_.options.ioThreadPathPrefix;
+    if (!prefix.empty() && req->path.compare(0, prefix.size(), prefix) == 0) {
+        return doWrite(dispatchRecovering(context_.dispatcher, *req));
+    }
+    const std::string& isolated = context_.options.isolatedPath;
+    auto& pool = !isolated.empty() && req->path == isolated ? context_.isolatedWorkers : context_.workers;
     ++context_.inFlight;
-    net::post(context_.workers, [self = this->shared_from_this(), req] {
-        auto res = std::make_shared<web::Response>();
-        try {
-            self->context_.dispatcher(*req, *res);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "panic recovered: %s\n", e.what());
-            *res = web::Response{};
-            res->status = 500;
-        } catch (...) {
-            std::fprintf(stderr, "panic recovered: unknown exception\n");
-            *res = web::Response{};
-            res->status = 500;
-        }
+    net::post(pool, [self = this->shared_from_this(), req] {
+        auto res = dispatchRecovering(self->context_.dispatcher, *req);
         net::post(self->stream_.get_executor(), [self, res] {
             --self->context_.inFlight;
             self->doWrite(res);

@@ -27,6 +27,7 @@ struct ConnectionContext {
     const ServerOptions& options;
     Dispatcher dispatcher;
     boost::asio::thread_pool& workers;
+    boost::asio::thread_pool& isolatedWorkers;  // for ServerOptions::isolatedPath
     std::atomic<int>& inFlight;
 };
 

@@ -79,6 +79,7 @@ struct HttpServer::Impl {
     ServerOptions options;
     net::io_context ioc;
     net::thread_pool workers;
+    net::thread_pool isolatedWorkers;
     net::signal_set signals{ioc, SIGINT, SIGTERM};
     net::steady_timer drainTimer{ioc};
     std::atomic<int> inFlight{0};
@@ -87,12 +88,14 @@ struct HttpServer::Impl {
     std::list<Listener> listeners;  // stable addresses: connections keep a reference to theirs
 
     Impl(ServerOptions opts, Dispatcher dispatcher)
-        : options(std::move(opts)), workers(static_cast<std::size_t>(options.workerThreads)) {
+        : options(std::move(opts)),
+          workers(static_cast<std::size_t>(options.workerThreads)),
+          isolatedWorkers(static_cast<std::size_t>(options.isolatedPath.empty() ? 1 : options.isolatedThreads)) {
         addListener(options.port, options.tls.has_value(), std::move(dispatcher));
     }
 
     void addListener(std::uint16_t port, bool tls, Dispatcher dispatcher) {
-        listeners.push_back(Listener{port, tls, tcp::acceptor(ioc), ConnectionContext{options, std::move(dispatcher), workers, inFlight}});
+        listeners.push_back(Listener{port, tls, tcp::acceptor(ioc), ConnectionContext{options, std::move(dispatcher), workers, isolatedWorkers, inFlight}});
     }
 
     void doAccept(Listener& listener) {
@@ -133,6 +136,7 @@ HttpServer::HttpServer(ServerOptions options, Dispatcher dispatcher)
 
 HttpServer::~HttpServer() {
     impl_->workers.join();
+    impl_->isolatedWorkers.join();
 }
 
 void HttpServer::addPlainListener(std::uint16_t port, Dispatcher dispatcher) {

@@ -36,6 +36,15 @@ struct ServerOptions {
     std::chrono::seconds stalledWriteTimeout{120};  // a reader that takes no bytes for this long
     std::chrono::seconds shutdownGrace{5};        // requests in flight may finish after a stop signal
     std::optional<TlsFiles> tls;                  // HTTPS on `port` when set
+    // Requests whose decoded path starts with this are dispatched on the I/O thread that read
+    // them, without the round trip through the worker pool: only for routes that never block
+    // (the embedded static files). Empty: every request goes to the pool.
+    std::string ioThreadPathPrefix;
+    // Requests to exactly this path (the login) run on a small pool of their own, so that a
+    // flood of them waits among itself and never holds the threads other requests need. Empty:
+    // no such pool.
+    std::string isolatedPath;
+    int isolatedThreads = 4;
 };
 
 // Runs on a worker thread; fills the response for the request.

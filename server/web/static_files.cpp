@@ -1,6 +1,8 @@
 #include "server/web/static_files.h"
 
 #include <array>
+#include <cstdlib>
+#include <optional>
 #include <utility>
 
 #include "server/core/strings.h"
@@ -22,6 +24,20 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kContentT
     {".woff2", "font/woff2"},
 }};
 
+// The weight of one Accept-Encoding element ("gzip;q=0.5" -> 0.5); 1 when none is given, 0 when
+// it cannot be read.
+double weightOf(std::string_view parameters) {
+    for (const std::string& parameter : split(parameters, ';')) {
+        std::string_view p = trim(parameter);
+        if (p.size() < 2 || (p[0] != 'q' && p[0] != 'Q') || trim(p.substr(1)).substr(0, 1) != "=") continue;
+        std::string value(trim(trim(p.substr(1)).substr(1)));
+        char* end = nullptr;
+        double weight = std::strtod(value.c_str(), &end);
+        return end == value.c_str() || *end != '\0' ? 0 : weight;
+    }
+    return 1;
+}
+
 }  // namespace
 
 std::string contentTypeFor(std::string_view fileName) {
@@ -31,15 +47,51 @@ std::string contentTypeFor(std::string_view fileName) {
     return "application/octet-stream";
 }
 
+bool acceptsGzip(std::string_view acceptEncoding) {
+    std::optional<double> named;
+    std::optional<double> any;
+    for (const std::string& element : split(acceptEncoding, ',')) {
+        std::string_view e = trim(element);
+        auto semicolon = e.find(';');
+        std::string_view coding = trim(e.substr(0, semicolon));
+        double weight = semicolon == std::string_view::npos ? 1 : weightOf(e.substr(semicolon + 1));
+        if (iequals(coding, "gzip") || iequals(coding, "x-gzip")) named = weight;
+        if (coding == "*") any = weight;
+    }
+    return named ? *named > 0 : any.value_or(0) > 0;
+}
+
+bool tagMatches(std::string_view ifNoneMatch, std::string_view tag) {
+    if (trim(ifNoneMatch) == "*") return true;
+    for (const std::string& element : split(ifNoneMatch, ',')) {
+        std::string_view candidate = trim(element);
+        if (startsWith(candidate, "W/")) candidate.remove_prefix(2);
+        if (candidate == tag) return true;
+    }
+    return false;
+}
+
 void serveStatic(const Request& req, Response& res) {
     std::string rest = req.pathParam("filepath");
     if (startsWith(rest, "/")) rest.erase(0, 1);
-    auto data = rest.empty() ? std::nullopt : embedded::find("static/" + rest);
-    if (!data) {
+    auto asset = rest.empty() ? std::nullopt : embedded::findAsset("static/" + rest);
+    if (!asset) {
         res.text(404, "File not found");
         return;
     }
-    res.text(200, std::string(*data), contentTypeFor(rest));
+    bool gzip = !asset->gzip.empty() && acceptsGzip(req.header("Accept-Encoding").value_or(""));
+    // Each form of the file has a tag of its own, as their bytes differ.
+    std::string tag = "\"" + std::string(asset->tag) + (gzip ? "-gz\"" : "\"");
+    bool versioned = !req.queryValue("v").value_or("").empty();
+    res.setHeader("ETag", tag);
+    res.setHeader("Cache-Control", versioned ? kVersionedCacheControl : kPlainCacheControl);
+    if (!asset->gzip.empty()) res.setHeader("Vary", "Accept-Encoding");
+    if (auto known = req.header("If-None-Match"); known && tagMatches(*known, tag)) {
+        res.status = 304;
+        return;
+    }
+    res.text(200, std::string(gzip ? asset->gzip : asset->data), contentTypeFor(rest));
+    if (gzip) res.setHeader("Content-Encoding", "gzip");
 }
 
 }  // namespace vakor::web

@@ -1,5 +1,8 @@
-// GET /static/*filepath: files of the compiled-in static/ folder with a content type chosen by
-// the file name's ending.
+// GET /static/*filepath: files of the compiled-in static/ folder, served as a static server
+// serves them: the gzip copy made at build time to clients that accept gzip (Vary:
+// Accept-Encoding), an entity tag with a 304 answer to a matching If-None-Match, and the
+// versioned addresses the pages use (?v=) cached for a year. A request costs one lookup and a
+// copy: nothing is read from disk, compressed or hashed while it is answered.
 #pragma once
 
 #include <string>
@@ -10,7 +13,16 @@
 
 namespace vakor::web {
 
+inline constexpr const char* kVersionedCacheControl = "public, max-age=31536000, immutable";
+// Unversioned addresses are kept but asked about again (a 304 when unchanged).
+inline constexpr const char* kPlainCacheControl = "no-cache";
+
 std::string contentTypeFor(std::string_view fileName);
+// Whether an Accept-Encoding value takes gzip: named (or "x-gzip"), or through "*" when gzip is
+// not named, with a weight above zero.
+bool acceptsGzip(std::string_view acceptEncoding);
+// Whether an If-None-Match value is "*" or lists the tag, weak or strong.
+bool tagMatches(std::string_view ifNoneMatch, std::string_view tag);
 void serveStatic(const Request& req, Response& res);
 
 }  // namespace vakor::web

@@ -1,17 +1,46 @@
 #include "server/web/static_files.h"
 
+#include <zlib.h>
+
 #include <gtest/gtest.h>
+
+#include "server/embedded/embedded_files.h"
 
 namespace vakor::web {
 namespace {
 
-Response get(const std::string& filepath) {
+Response get(const std::string& filepath, std::vector<std::pair<std::string, std::string>> headers = {},
+             std::vector<std::pair<std::string, std::string>> query = {}) {
     Request req;
     req.pathParams["filepath"] = filepath;
+    req.headers = std::move(headers);
+    req.query = std::move(query);
     Response res;
     serveStatic(req, res);
     return res;
 }
+
+std::string bodyOf(const Response& res) { return res.body; }
+
+std::string gunzip(const std::string& compressed) {
+    z_stream stream{};
+    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) return "";
+    std::string out;
+    char buffer[16384];
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+    stream.avail_in = static_cast<uInt>(compressed.size());
+    int status = Z_OK;
+    while (status == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof buffer;
+        status = inflate(&stream, Z_NO_FLUSH);
+        out.append(buffer, sizeof buffer - stream.avail_out);
+    }
+    inflateEnd(&stream);
+    return status == Z_STREAM_END ? out : "";
+}
+
+const std::vector<std::pair<std::string, std::string>> kGzip = {{"Accept-Encoding", "gzip, deflate, br"}};
 
 TEST(StaticFiles, ServesEmbeddedFilesWithTheirTypes) {
     struct Case {
@@ -24,7 +53,8 @@ TEST(StaticFiles, ServesEmbeddedFilesWithTheirTypes) {
         Response res = get(c.path);
         EXPECT_EQ(res.status, 200) << c.path;
         EXPECT_EQ(res.header("Content-Type"), c.type);
-        EXPECT_FALSE(res.body.empty());
+        EXPECT_EQ(bodyOf(res), *embedded::find("static" + c.path)) << c.path;
+        EXPECT_EQ(res.header("Content-Encoding"), std::nullopt);
     }
 }
 
@@ -34,7 +64,98 @@ TEST(StaticFiles, RefusesFoldersTraversalAndUnknownFiles) {
         Response res = get(path);
         EXPECT_EQ(res.status, 404) << path;
         EXPECT_EQ(res.body, "File not found");
+        EXPECT_EQ(res.header("ETag"), std::nullopt);
     }
+}
+
+// Text files go out compressed to clients that take gzip, as the copy made at build time, which
+// unpacks to the file itself; fonts are compressed already and have no copy.
+TEST(StaticFiles, GzipCopiesGoToClientsThatAcceptThem) {
+    for (const std::string path : {"/css/style.css", "/js/app.js", "/js/qrcode.min.js", "/favicon.svg"}) {
+        SCOPED_TRACE(path);
+        Response plain = get(path);
+        Response packed = get(path, kGzip);
+        ASSERT_EQ(packed.status, 200);
+        EXPECT_EQ(packed.header("Content-Encoding"), "gzip");
+        EXPECT_EQ(packed.header("Vary"), "Accept-Encoding");
+        EXPECT_EQ(plain.header("Vary"), "Accept-Encoding");
+        EXPECT_EQ(packed.header("Content-Type"), plain.header("Content-Type"));
+        EXPECT_LT(bodyOf(packed).size(), bodyOf(plain).size());
+        EXPECT_EQ(gunzip(bodyOf(packed)), bodyOf(plain));
+    }
+    Response font = get("/fonts/Vazirmatn-Regular.woff2", kGzip);
+    EXPECT_EQ(font.header("Content-Encoding"), std::nullopt);
+    EXPECT_EQ(font.header("Vary"), std::nullopt);
+}
+
+TEST(StaticFiles, AcceptEncodingIsReadWithItsWeights) {
+    struct Case {
+        const char* value;
+        bool gzip;
+    };
+    for (const Case& c : {Case{"gzip", true}, Case{"GZIP", true}, Case{"deflate, gzip;q=0.5", true},
+                          Case{"x-gzip", true}, Case{"*", true}, Case{"br, *;q=0.1", true}, Case{"gzip; q=1.0", true},
+                          Case{"", false}, Case{"identity", false}, Case{"br, deflate", false},
+                          Case{"gzip;q=0", false}, Case{"gzip;q=0.000", false}, Case{"*, gzip;q=0", false},
+                          Case{"*;q=0", false}, Case{"gzipped", false}, Case{"gzip;q=x", false}}) {
+        EXPECT_EQ(acceptsGzip(c.value), c.gzip) << c.value;
+    }
+}
+
+// The tag names the bytes: the same file gives the same tag on every request, its two forms give
+// two tags, and two files give two tags.
+TEST(StaticFiles, EntityTagsAreStableAndNameTheBytes) {
+    auto tag = [](const std::string& path, bool gzip) {
+        return get(path, gzip ? kGzip : std::vector<std::pair<std::string, std::string>>{}).header("ETag").value_or("");
+    };
+    std::string plain = tag("/js/app.js", false);
+    ASSERT_FALSE(plain.empty());
+    EXPECT_EQ(plain.front(), '"');
+    EXPECT_EQ(plain.back(), '"');
+    EXPECT_EQ(tag("/js/app.js", false), plain);
+    EXPECT_EQ(get("/js/app.js", {}, {{"v", "34"}}).header("ETag"), plain);
+    EXPECT_NE(tag("/js/app.js", true), plain);
+    EXPECT_EQ(tag("/js/app.js", true), tag("/js/app.js", true));
+    EXPECT_NE(tag("/js/i18n.js", false), plain);
+    EXPECT_FALSE(tag("/fonts/Vazirmatn-Regular.woff2", false).empty());
+}
+
+TEST(StaticFiles, AMatchingIfNoneMatchIsAnsweredNotModified) {
+    for (bool gzip : {false, true}) {
+        SCOPED_TRACE(gzip ? "gzip" : "plain");
+        auto headers = gzip ? kGzip : std::vector<std::pair<std::string, std::string>>{};
+        Response first = get("/css/style.css", headers, {{"v", "34"}});
+        std::string tag = first.header("ETag").value_or("");
+        for (const std::string& known : {tag, "W/" + tag, "\"other\", " + tag, std::string("*")}) {
+            auto again = headers;
+            again.emplace_back("If-None-Match", known);
+            Response res = get("/css/style.css", again, {{"v", "34"}});
+            EXPECT_EQ(res.status, 304) << known;
+            EXPECT_EQ(bodyOf(res), "");
+            EXPECT_EQ(res.header("ETag"), tag);
+            EXPECT_EQ(res.header("Vary"), "Accept-Encoding");
+            EXPECT_EQ(res.header("Cache-Control"), kVersionedCacheControl);
+        }
+        for (const std::string& stale : {std::string("\"other\""), std::string(""), tag.substr(1)}) {
+            auto again = headers;
+            again.emplace_back("If-None-Match", stale);
+            Response res = get("/css/style.css", again, {{"v", "34"}});
+            EXPECT_EQ(res.status, 200) << stale;
+            EXPECT_EQ(bodyOf(res), bodyOf(first));
+        }
+    }
+    // A client holding the plain form gets the compressed one in full once it takes gzip.
+    std::string plainTag = get("/css/style.css").header("ETag").value_or("");
+    auto headers = kGzip;
+    headers.emplace_back("If-None-Match", plainTag);
+    EXPECT_EQ(get("/css/style.css", headers).status, 200);
+}
+
+TEST(StaticFiles, VersionedAddressesAreCachedForAYearOthersAskAgain) {
+    EXPECT_EQ(get("/js/app.js", {}, {{"v", "34"}}).header("Cache-Control"), "public, max-age=31536000, immutable");
+    EXPECT_EQ(get("/js/app.js").header("Cache-Control"), "no-cache");
+    EXPECT_EQ(get("/js/app.js", {}, {{"v", ""}}).header("Cache-Control"), "no-cache");
+    EXPECT_EQ(get("/nope.js", {}, {{"v", "34"}}).header("Cache-Control"), std::nullopt);
 }
 
 TEST(StaticFiles, ContentTypeByEnding) {
