@@ -2,11 +2,11 @@
 // The benchmark driver behind bench/run: starts the server over a prepared demo installation,
 // takes every figure together with its reference measured in the same run, and prints the table.
 //
-//   node bench/bench.js --build DIR --install DIR [--cc-install DIR] [--only callcenter|dashboard|maintenance]
+//   node bench/bench.js --build DIR --install DIR [--cc-install DIR] [--only callcenter|dashboard|maintenance|search]
 //
 // --cc-install names the installation of the call-center figures (a million messages); with
 // --only callcenter they are the only figures taken, with --only dashboard the dashboard's, with
-// --only maintenance the reset's.
+// --only maintenance the reset's, with --only search the search's.
 'use strict';
 
 const childProcess = require('node:child_process');
@@ -16,7 +16,8 @@ const path = require('node:path');
 const { startServer, login, api } = require('./lib/server');
 const { startNginx } = require('./lib/nginx');
 const { wrk } = require('./lib/wrk');
-const { searchCases, measureSearch } = require('./lib/search');
+const { searchCases, measureSearch, PER_PAGE } = require('./lib/search');
+const { timed } = require('./lib/http');
 const { dashboardCases, measureDashboard } = require('./lib/dashboard');
 const { ccCases, measureCallCenter } = require('./lib/callcenter');
 const { measureReset } = require('./lib/maintenance');
@@ -40,6 +41,8 @@ const LAST_DAY = process.env.BENCH_TODAY || '2025-06-30';
 const LAST_DAY_CLOCK = `${LAST_DAY} 12:00:00`;
 // The yearly call table the maintenance figure resets (3.2 million of the 10 million calls).
 const RESET_TABLE = process.env.BENCH_RESET_TABLE || 'OfflineCallInfo_1402';
+// The search figures' first search comes this long after the server was started.
+const FIRST_MINUTE_MS = 60000;
 
 function argValue(name) {
   const at = process.argv.indexOf(name);
@@ -67,6 +70,54 @@ async function startMeasured(start) {
   }
   await sleep(IDLE_SETTLE_MS);
   return { running, start: s.summary(times), idleRss: rss(running.child.pid) };
+}
+
+// The search figures alone, on a server of their own: the first search a minute after start (the
+// server counts the search without filters in the background meanwhile), every search case beside
+// its statement, and the first search on a server started afresh, which waits for that count.
+async function searchFigures(serverBin, searchBin, installDir, add) {
+  const dbFile = path.join(installDir, 'vakor-demo.db');
+  const first = searchCases(ONE_DAY)[0];
+  const firstSearch = async (srv) => {
+    const cookie = await login(srv.url);
+    const { ms, res } = await timed(`${srv.url}/api/search`, { method: 'POST', headers: { Cookie: cookie },
+      body: { ...first.filters, page: 1, per_page: PER_PAGE } });
+    return { ms, total: JSON.parse(res.body.toString()).total, cookie };
+  };
+  log('starting the server for the search figures; the first search a minute after start');
+  const srv = await startServer(serverBin, installDir);
+  const results = [];
+  try {
+    await sleep(Math.max(0, FIRST_MINUTE_MS - srv.startMs));
+    const minute = await firstSearch(srv);
+    // BENCH_SEARCH_CASES ("no filter,duration"): only the cases whose names hold one of the words.
+    const wanted = (process.env.BENCH_SEARCH_CASES || '').split(',').filter(Boolean);
+    for (const item of searchCases(ONE_DAY).filter((c) => !wanted.length || wanted.some((w) => c.name.includes(w)))) {
+      const r = await measureSearch({ url: srv.url, cookie: minute.cookie, benchBin: searchBin, dbFile, item,
+        budgetMs: SEARCH_BUDGET_MS, log });
+      results.push({ item, r });
+    }
+    const ref = results[0].r.reference;
+    add('first search a minute after start, no filter', s.ms(minute.ms), s.latency(ref), 'specified statement on SQLite',
+      s.ratio(minute.ms, ref.median), `total ${minute.total}`);
+  } finally {
+    await stop(srv.child);
+  }
+  log('a server started afresh: its first search at once');
+  const fresh = await startServer(serverBin, installDir);
+  try {
+    const atStart = await firstSearch(fresh);
+    const ref = results[0].r.reference;
+    add('first search at start, no filter', s.ms(atStart.ms), s.latency(ref), 'specified statement on SQLite',
+      s.ratio(atStart.ms, ref.median), `total ${atStart.total}; asked ${s.ms(fresh.startMs)} after start`);
+  } finally {
+    await stop(fresh.child);
+  }
+  for (const { item, r } of results) {
+    const note = `total ${r.total}${r.same ? '' : ` (DIFFERENT: statement ${r.referenceTotal})`}; first run ${s.ms(r.firstMs)}`;
+    add(item.name, s.latency(r.server), s.latency(r.reference), 'specified statement on SQLite',
+      s.ratio(r.server.median, r.reference.median), note);
+  }
 }
 
 // The call-center figures, on a server of their own over the installation of messages.
@@ -176,6 +227,11 @@ async function main() {
   }
   if (only === 'maintenance') {
     await maintenanceFigures(serverBin, installDir, add);
+    printTable(rows, installDir, serverBin, loadBefore, began);
+    return;
+  }
+  if (only === 'search') {
+    await searchFigures(serverBin, searchBin, installDir, add);
     printTable(rows, installDir, serverBin, loadBefore, began);
     return;
   }
