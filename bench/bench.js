@@ -75,6 +75,15 @@ async function startMeasured(start) {
 // The search figures alone, on a server of their own: the first search a minute after start (the
 // server counts the search without filters in the background meanwhile), every search case beside
 // its statement, and the first search on a server started afresh, which waits for that count.
+// Stops a server, killing it when it has not ended within STOP_GRACE_MS: a server asked to stop
+// while its worker counts finishes that count first.
+const STOP_GRACE_MS = 10000;
+async function stopWithin(child) {
+  const timer = setTimeout(() => child.kill('SIGKILL'), STOP_GRACE_MS);
+  await stop(child);
+  clearTimeout(timer);
+}
+
 async function searchFigures(serverBin, searchBin, installDir, add) {
   const dbFile = path.join(installDir, 'vakor-demo.db');
   const first = searchCases(ONE_DAY)[0];
@@ -84,40 +93,60 @@ async function searchFigures(serverBin, searchBin, installDir, add) {
       body: { ...first.filters, page: 1, per_page: PER_PAGE } });
     return { ms, total: JSON.parse(res.body.toString()).total, cookie };
   };
+  // BENCH_SEARCH_CASES ("no filter,duration"): only the cases whose names hold one of the words;
+  // the first searches after start come with the case without a filter.
+  const wanted = (process.env.BENCH_SEARCH_CASES || '').split(',').filter(Boolean);
+  const cases = searchCases(ONE_DAY).filter((c) => !wanted.length || wanted.some((w) => c.name.includes(w)));
+  const withFirst = cases.includes(first);
   log('starting the server for the search figures; the first search a minute after start');
-  const srv = await startServer(serverBin, installDir);
+  // BENCH_SQL_TIMEOUT_S: on a machine so busy that a first count outlasts the installation's
+  // statement limit, the search figures' servers are given longer.
+  const options = { sqlTimeoutS: Number(process.env.BENCH_SQL_TIMEOUT_S || 0) || undefined };
+  const srv = await startServer(serverBin, installDir, options);
   const results = [];
   try {
-    await sleep(Math.max(0, FIRST_MINUTE_MS - srv.startMs));
-    const minute = await firstSearch(srv);
-    // BENCH_SEARCH_CASES ("no filter,duration"): only the cases whose names hold one of the words.
-    const wanted = (process.env.BENCH_SEARCH_CASES || '').split(',').filter(Boolean);
-    for (const item of searchCases(ONE_DAY).filter((c) => !wanted.length || wanted.some((w) => c.name.includes(w)))) {
+    let minute;
+    if (withFirst) {
+      await sleep(Math.max(0, FIRST_MINUTE_MS - srv.startMs));
+      minute = await firstSearch(srv);
+    } else {
+      minute = { cookie: await login(srv.url) };
+    }
+    for (const item of cases) {
       const r = await measureSearch({ url: srv.url, cookie: minute.cookie, benchBin: searchBin, dbFile, item,
         budgetMs: SEARCH_BUDGET_MS, log });
       results.push({ item, r });
     }
-    const ref = results[0].r.reference;
-    add('first search a minute after start, no filter', s.ms(minute.ms), s.latency(ref), 'specified statement on SQLite',
-      s.ratio(minute.ms, ref.median), `total ${minute.total}`);
+    if (withFirst) {
+      const ref = results[0].r.reference;
+      add('first search a minute after start, no filter', s.ms(minute.ms), s.latency(ref),
+        'specified statement on SQLite', s.ratio(minute.ms, ref.median), `total ${minute.total}`);
+    }
   } finally {
-    await stop(srv.child);
+    await stopWithin(srv.child);
+  }
+  const addCases = () => {
+    for (const { item, r } of results) {
+      const note = `total ${r.total}${r.same ? '' : ` (DIFFERENT: statement ${r.referenceTotal})`}; first run ${s.ms(r.firstMs)}`;
+      add(item.name, s.latency(r.server), s.latency(r.reference), 'specified statement on SQLite',
+        s.ratio(r.server.median, r.reference.median), note);
+    }
+  };
+  if (!withFirst) {
+    addCases();
+    return;
   }
   log('a server started afresh: its first search at once');
-  const fresh = await startServer(serverBin, installDir);
+  const fresh = await startServer(serverBin, installDir, options);
   try {
     const atStart = await firstSearch(fresh);
     const ref = results[0].r.reference;
     add('first search at start, no filter', s.ms(atStart.ms), s.latency(ref), 'specified statement on SQLite',
       s.ratio(atStart.ms, ref.median), `total ${atStart.total}; asked ${s.ms(fresh.startMs)} after start`);
   } finally {
-    await stop(fresh.child);
+    await stopWithin(fresh.child);
   }
-  for (const { item, r } of results) {
-    const note = `total ${r.total}${r.same ? '' : ` (DIFFERENT: statement ${r.referenceTotal})`}; first run ${s.ms(r.firstMs)}`;
-    add(item.name, s.latency(r.server), s.latency(r.reference), 'specified statement on SQLite',
-      s.ratio(r.server.median, r.reference.median), note);
-  }
+  addCases();
 }
 
 // The call-center figures, on a server of their own over the installation of messages.

@@ -15,9 +15,13 @@
 namespace vakor::calls {
 namespace {
 
-// Only this thread: Linux takes a thread id for a process id here.
+// Requests get about three times this thread's share of a busy processor. Not the lowest
+// priority: a user who opens the search meanwhile waits for this count, and on a busy machine
+// the lowest priority would starve it. Only this thread: Linux takes a thread id here.
+constexpr int kWorkerNice = 5;
+
 void lowerThisThreadsPriority() {
-    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kWorkerNice);
 }
 
 // Sleeps for `length` unless stopped first; false when stopped.

@@ -1,8 +1,8 @@
 // The calls page opens with a search without filters, whose total is every call: at millions of
 // calls, seconds of counting. This worker counts it once the server is up and counts it again
 // before its kept total runs out, so a user who opens the calls page finds it counted. One
-// thread, at the lowest processor priority, through the heavy-read gate (server/db/heavy_reads.h):
-// requests go first.
+// thread, at a lower processor priority than requests, through the heavy-read gate
+// (server/db/heavy_reads.h).
 #pragma once
 
 #include <chrono>
