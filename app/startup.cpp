@@ -9,6 +9,7 @@
 #include "app/https_settings.h"
 #include "auth/auth_handlers.h"
 #include "auth/session_accounts.h"
+#include "calls/search_total_warmer.h"
 #include "server/command_line.h"
 #include "server/config/cipher_key.h"
 #include "server/config/config.h"
@@ -143,6 +144,8 @@ int runServer(int argc, const char* const* argv) {
         }
     }
     if (auto listening = server.listen(); !listening) return fail("Server failed: %s", listening.error().message);
+    // After start-up: the first search's total is counted while nobody waits for it.
+    calls::SearchTotalWarmer searchTotals(app.db);
     server.run();
 
     std::error_code ec;

@@ -2,14 +2,14 @@
 // The benchmark driver behind bench/run: starts the server over a prepared demo installation,
 // takes every figure together with its reference measured in the same run, and prints the table.
 //
-//   node bench/bench.js --build DIR --install DIR [--cc-install DIR] [--only callcenter|dashboard|maintenance|http]
-//                       [--before SERVER_BIN]
+//   node bench/bench.js --build DIR --install DIR [--cc-install DIR]
+//                       [--only callcenter|dashboard|maintenance|search|http] [--before SERVER_BIN]
 //
 // --cc-install names the installation of the call-center figures (a million messages); with
 // --only callcenter they are the only figures taken, with --only dashboard the dashboard's, with
-// --only maintenance the reset's, with --only http the server core's (/api/latest, the same under
-// a flood of wrong logins, a static file). --before names an earlier build of the server whose
-// core figures are taken in the same run, for the notes.
+// --only maintenance the reset's, with --only search the search's, with --only http the server
+// core's (/api/latest, the same under a flood of wrong logins, a static file). --before names an
+// earlier build of the server whose core figures are taken in the same run, for the notes.
 'use strict';
 
 const childProcess = require('node:child_process');
@@ -19,7 +19,8 @@ const path = require('node:path');
 const { startServer, login, api } = require('./lib/server');
 const { startNginx } = require('./lib/nginx');
 const { wrk } = require('./lib/wrk');
-const { searchCases, measureSearch } = require('./lib/search');
+const { searchCases, measureSearch, PER_PAGE } = require('./lib/search');
+const { timed } = require('./lib/http');
 const { dashboardCases, measureDashboard } = require('./lib/dashboard');
 const { ccCases, measureCallCenter } = require('./lib/callcenter');
 const { measureReset } = require('./lib/maintenance');
@@ -46,6 +47,8 @@ const LAST_DAY = process.env.BENCH_TODAY || '2025-06-30';
 const LAST_DAY_CLOCK = `${LAST_DAY} 12:00:00`;
 // The yearly call table the maintenance figure resets (3.2 million of the 10 million calls).
 const RESET_TABLE = process.env.BENCH_RESET_TABLE || 'OfflineCallInfo_1402';
+// The search figures' first search comes this long after the server was started.
+const FIRST_MINUTE_MS = 60000;
 
 function argValue(name) {
   const at = process.argv.indexOf(name);
@@ -73,6 +76,83 @@ async function startMeasured(start) {
   }
   await sleep(IDLE_SETTLE_MS);
   return { running, start: s.summary(times), idleRss: rss(running.child.pid) };
+}
+
+// The search figures alone, on a server of their own: the first search a minute after start (the
+// server counts the search without filters in the background meanwhile), every search case beside
+// its statement, and the first search on a server started afresh, which waits for that count.
+// Stops a server, killing it when it has not ended within STOP_GRACE_MS: a server asked to stop
+// while its worker counts finishes that count first.
+const STOP_GRACE_MS = 10000;
+async function stopWithin(child) {
+  const timer = setTimeout(() => child.kill('SIGKILL'), STOP_GRACE_MS);
+  await stop(child);
+  clearTimeout(timer);
+}
+
+async function searchFigures(serverBin, searchBin, installDir, add) {
+  const dbFile = path.join(installDir, 'vakor-demo.db');
+  const first = searchCases(ONE_DAY)[0];
+  const firstSearch = async (srv) => {
+    const cookie = await login(srv.url);
+    const { ms, res } = await timed(`${srv.url}/api/search`, { method: 'POST', headers: { Cookie: cookie },
+      body: { ...first.filters, page: 1, per_page: PER_PAGE } });
+    return { ms, total: JSON.parse(res.body.toString()).total, cookie };
+  };
+  // BENCH_SEARCH_CASES ("no filter,duration"): only the cases whose names hold one of the words;
+  // the first searches after start come with the case without a filter.
+  const wanted = (process.env.BENCH_SEARCH_CASES || '').split(',').filter(Boolean);
+  const cases = searchCases(ONE_DAY).filter((c) => !wanted.length || wanted.some((w) => c.name.includes(w)));
+  const withFirst = cases.includes(first);
+  log('starting the server for the search figures; the first search a minute after start');
+  // BENCH_SQL_TIMEOUT_S: on a machine so busy that a first count outlasts the installation's
+  // statement limit, the search figures' servers are given longer.
+  const options = { sqlTimeoutS: Number(process.env.BENCH_SQL_TIMEOUT_S || 0) || undefined };
+  const srv = await startServer(serverBin, installDir, options);
+  const results = [];
+  try {
+    let minute;
+    if (withFirst) {
+      await sleep(Math.max(0, FIRST_MINUTE_MS - srv.startMs));
+      minute = await firstSearch(srv);
+    } else {
+      minute = { cookie: await login(srv.url) };
+    }
+    for (const item of cases) {
+      const r = await measureSearch({ url: srv.url, cookie: minute.cookie, benchBin: searchBin, dbFile, item,
+        budgetMs: SEARCH_BUDGET_MS, log });
+      results.push({ item, r });
+    }
+    if (withFirst) {
+      const ref = results[0].r.reference;
+      add('first search a minute after start, no filter', s.ms(minute.ms), s.latency(ref),
+        'specified statement on SQLite', s.ratio(minute.ms, ref.median), `total ${minute.total}`);
+    }
+  } finally {
+    await stopWithin(srv.child);
+  }
+  const addCases = () => {
+    for (const { item, r } of results) {
+      const note = `total ${r.total}${r.same ? '' : ` (DIFFERENT: statement ${r.referenceTotal})`}; first run ${s.ms(r.firstMs)}`;
+      add(item.name, s.latency(r.server), s.latency(r.reference), 'specified statement on SQLite',
+        s.ratio(r.server.median, r.reference.median), note);
+    }
+  };
+  if (!withFirst) {
+    addCases();
+    return;
+  }
+  log('a server started afresh: its first search at once');
+  const fresh = await startServer(serverBin, installDir, options);
+  try {
+    const atStart = await firstSearch(fresh);
+    const ref = results[0].r.reference;
+    add('first search at start, no filter', s.ms(atStart.ms), s.latency(ref), 'specified statement on SQLite',
+      s.ratio(atStart.ms, ref.median), `total ${atStart.total}; asked ${s.ms(fresh.startMs)} after start`);
+  } finally {
+    await stopWithin(fresh.child);
+  }
+  addCases();
 }
 
 // The call-center figures, on a server of their own over the installation of messages.
@@ -256,6 +336,11 @@ async function main() {
   if (only === 'http') {
     const beforeBin = argValue('--before') ? path.resolve(argValue('--before')) : undefined;
     await httpFigures(serverBin, path.join(buildDir, 'bench/vakor-latest-bench'), installDir, beforeBin, add);
+    printTable(rows, installDir, serverBin, loadBefore, began);
+    return;
+  }
+  if (only === 'search') {
+    await searchFigures(serverBin, searchBin, installDir, add);
     printTable(rows, installDir, serverBin, loadBefore, began);
     return;
   }

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
+#include <string_view>
 
 #include "calls/call_tables.h"
 #include "calls/channel_names.h"
 #include "calls/search_totals.h"
+#include "server/db/heavy_reads.h"
 #include "server/db/value_helpers.h"
 
 namespace vakor::calls {
@@ -51,6 +54,13 @@ Result<SearchPage> runPageStatement(db::Execer& db, const db::Statement& stateme
     return result;
 }
 
+// The page statement over every matching call of every table: a heavy read.
+Result<SearchPage> runWholeUnion(db::Execer& db, const std::vector<std::string>& tables, const SearchFilters& filters,
+                                 std::int64_t page, std::int64_t perPage, ChannelNameCache& names) {
+    db::HeavyRead heavy;
+    return runPageStatement(db, buildStoredKeySearchStatement(tables, filters, page, perPage), names);
+}
+
 // A start that the first `rank` calls of a search by date reach: the `rank`-th matching start of
 // the table that reaches the shortest way back (or forward). That table alone holds `rank` rows
 // inside the limit, so unless it stores calls twice the limit holds at least `rank` calls. None
@@ -80,6 +90,73 @@ StartLimit beyond(const StartLimit& limit) {
     return {newestFirst ? StartLimit::Side::BeforeOrNull : StartLimit::Side::After, limit.start};
 }
 
+// The candidates' starts go into the statement as parameters (SQL Server takes 2100 at most).
+constexpr std::size_t kMaxCandidateStarts = 1000;
+
+std::optional<std::size_t> columnIndex(const db::Rows& rows, std::string_view name) {
+    for (std::size_t i = 0; i < rows.columns.size(); ++i) {
+        if (rows.columns[i] == name) return i;
+    }
+    return std::nullopt;
+}
+
+// A page of a search sorted by another column than the start, from each table's best rows up to
+// the page's end; none when that cannot settle the page. Every call of the true first `pageEnd`
+// has a row among its table's best, unless that table holds `pageEnd` better rows: the rows of a
+// table that are not among its best all come after its last best row (its edge). The calls named
+// by the best rows are read whole, so each gets the page statement's kept row, and when at least
+// `pageEnd` of them come no later than every edge, no call left unread can reach the page.
+Result<std::optional<SearchPage>> bestRowsPage(db::Execer& db, const std::vector<std::string>& tables,
+                                               const SearchFilters& filters, std::int64_t page, std::int64_t perPage,
+                                               ChannelNameCache& names) {
+    const std::int64_t pageEnd = page * perPage;
+    const std::string sortColumn = getSortClause(filters).column;
+    std::set<std::int64_t> starts;
+    bool withoutStart = false;
+    std::vector<OrderValues> edges;
+    db::HeavyRead heavy;  // each table read through for its best rows
+    for (const auto& table : tables) {
+        db::Statement statement = buildTableBestStatement(table, filters, pageEnd);
+        auto rows = db.query(statement.sql, statement.params);
+        if (!rows) return wrap("best rows", rows.error());
+        auto start = columnIndex(*rows, "StartKey");
+        auto sort = columnIndex(*rows, sortColumn);
+        auto dialled = columnIndex(*rows, "DialedNumber");
+        auto caller = columnIndex(*rows, "CallerID");
+        if (!start || !sort || !dialled || !caller) return Error{"best rows: missing order column"};
+        for (const auto& row : rows->rows) {
+            if (db::isNull(row[*start])) withoutStart = true;
+            else starts.insert(db::toInt(row[*start]));
+        }
+        if (starts.size() > kMaxCandidateStarts) return std::optional<SearchPage>{};
+        if (static_cast<std::int64_t>(rows->rows.size()) >= pageEnd) {
+            const auto& last = rows->rows.back();
+            edges.push_back({last[*sort], last[*start], last[*dialled], last[*caller]});
+        }
+    }
+    if (starts.empty() && !withoutStart) return std::optional<SearchPage>{SearchPage{}};  // nothing matches
+
+    db::Statement statement = buildCandidateCallsStatement(
+        tables, filters, std::vector<std::int64_t>(starts.begin(), starts.end()), withoutStart, edges);
+    auto rows = db.query(statement.sql, statement.params);
+    if (!rows) return wrap("candidate calls", rows.error());
+    auto edge = columnIndex(*rows, "Edge");
+    if (!edge) return Error{"candidate calls: no Edge column"};
+    db::Rows pageRows{rows->columns, {}};
+    std::int64_t kept = 0;
+    for (auto& row : rows->rows) {
+        if (db::toInt(row[*edge]) == 1) {
+            if (kept < pageEnd) return std::optional<SearchPage>{};  // an unread call could come before the page's end
+            continue;
+        }
+        ++kept;
+        if (kept > pageEnd - perPage && kept <= pageEnd) pageRows.rows.push_back(std::move(row));
+    }
+    SearchPage result;
+    result.calls = scanCallRows(db, pageRows, names);
+    return std::optional<SearchPage>{std::move(result)};
+}
+
 Result<std::int64_t> searchTotal(db::Execer& db, const std::vector<std::string>& tables, const SearchFilters& filters,
                                  SearchTotalCache* totals) {
     return totals ? totals->total(db, tables, filters) : countSearchCalls(db, tables, filters);
@@ -101,8 +178,18 @@ Result<SearchPage> searchTables(db::Execer& db, std::int64_t page, std::int64_t 
     if (tables.empty()) return SearchPage{};
 
     SortClause sort = getSortClause(filters);
-    if (perPage <= 0 || sort.column != "CallDateTime") {
-        return runPageStatement(db, buildStoredKeySearchStatement(tables, filters, page, perPage), names);
+    if (perPage <= 0) return runWholeUnion(db, tables, filters, page, perPage, names);
+    if (sort.column != "CallDateTime") {
+        auto best = bestRowsPage(db, tables, filters, page, perPage, names);
+        if (!best) return best.error();
+        if (!*best) return runWholeUnion(db, tables, filters, page, perPage, names);
+        if ((*best)->calls.empty()) return SearchPage{};  // past the last call: total 0, as the page says
+        auto total = searchTotal(db, tables, filters, totals);
+        if (!total) return wrap("count query", total.error());
+        // A kept total may lag behind an edited call: it never falls short of the calls listed.
+        const auto listed = page * perPage - perPage + static_cast<std::int64_t>((*best)->calls.size());
+        (*best)->total = std::max(*total, listed);
+        return std::move(**best);
     }
 
     auto total = searchTotal(db, tables, filters, totals);
@@ -128,7 +215,7 @@ Result<SearchPage> searchTables(db::Execer& db, std::int64_t page, std::int64_t 
         if (!outside) return wrap("count query", outside.error());
         if (*outside == 0) return limited;
     }
-    return runPageStatement(db, buildStoredKeySearchStatement(tables, filters, page, perPage), names);
+    return runWholeUnion(db, tables, filters, page, perPage, names);
 }
 
 Result<std::int64_t> buildCountQuery(db::Execer& db, const SearchFilters& filters, SearchTotalCache* totals) {

@@ -1,9 +1,11 @@
 // The search as the server runs it (a start limit for searches by date, kept totals) against the
 // page and count statements run alone, on generated calls with same-second calls, calls stored in
 // several tables with different details, calls stored twice in one table, empty numbers, calls
-// without a start time or a call type, played, not played and never marked calls, old calls edited
-// after their total was kept, every filter (the channel and played ones included),
-// every sort key and pages from the first to past the last.
+// without a start time, a call type, a duration or a card, played, not played and never marked
+// calls, old calls edited after their total was kept, every filter (the channel and played ones
+// included), every sort key in both directions and pages from the first to past the last.
+// Searches sorted by another column than the start answer from each table's best rows when they
+// can and from the page statement when not; both ways are reached.
 #include <random>
 #include <set>
 #include <string>
@@ -14,12 +16,14 @@
 #include "calls/call_search.h"
 #include "calls/call_tables.h"
 #include "calls/search_totals.h"
+#include "server/db/testing/counting_execer.h"
 #include "server/db/testing/test_database.h"
 #include "server/db/value_helpers.h"
 
 namespace vakor::calls {
 namespace {
 
+using db::testing::CountingExecer;
 using db::testing::TestDatabase;
 
 const std::vector<std::string> kTables = {"OfflineCallInfo", "OfflineCallInfo_0Live", "OfflineCallInfo_1402",
@@ -52,8 +56,9 @@ void generateCalls(TestDatabase& t) {
         script += "INSERT INTO [" + table +
                   "] (CallID, GregorianStartSaveDateTime, Duration, CallNumbers, CallerID, CallType, CardID, ChannelID, "
                   "RecordServerID, Played) VALUES ('" + guid + "', " + call.start + ", " +
-                  std::to_string(pick(600)) + ", " + quoted(call.dialled) + ", " + quoted(call.caller) + ", " +
-                  quoted(kTypes[pick(5)]) + ", " + std::to_string(1 + pick(3)) + ", " + std::to_string(1 + pick(8)) + ", " +
+                  (pick(20) == 0 ? "NULL" : std::to_string(pick(600))) + ", " + quoted(call.dialled) + ", " +
+                  quoted(call.caller) + ", " + quoted(kTypes[pick(5)]) + ", " +
+                  (pick(20) == 0 ? "NULL" : std::to_string(1 + pick(3))) + ", " + std::to_string(1 + pick(8)) + ", " +
                   std::to_string(1 + pick(3)) + ", " + kPlayed[pick(3)] + ");";
     };
     for (int n = 0; n < 1500; ++n) {
@@ -159,10 +164,15 @@ protected:
         for (std::int64_t page : pages) {
             if (page < 1) continue;
             SearchPage expected = specifiedPage(t, filters, page, perPage, names);
-            auto actual = searchTables(t.db(), page, perPage, filters, names, &totals);
+            CountingExecer counted(t.db());
+            auto actual = searchTables(counted, page, perPage, filters, names, &totals);
             ASSERT_TRUE(actual.ok()) << label << ": " << actual.error().message;
             EXPECT_EQ(actual->total, expected.total) << label << " page " << page;
             EXPECT_EQ(dump(actual->calls), dump(expected.calls)) << label << " page " << page;
+            bool fromBestRows = counted.count([](const auto& s) { return s.hasColumn("Edge"); }) > 0;
+            bool fromPageStatement = counted.count([](const auto& s) { return s.hasColumn("TotalCnt"); }) > 0;
+            if (fromBestRows && !fromPageStatement) ++answeredFromBestRows;
+            if (fromPageStatement) ++answeredFromPageStatement;
         }
         SearchPage whole = specifiedPage(t, filters, 1, total + 10, names);
         auto actual = searchTables(t.db(), 1, total + 10, filters, names, &totals);
@@ -174,6 +184,8 @@ protected:
     TestDatabase t;
     ChannelNameCache names;
     SearchTotalCache totals;
+    int answeredFromBestRows = 0;
+    int answeredFromPageStatement = 0;
 };
 
 TEST_F(FastSearch, SearchesByStartTimeGiveThePageStatementsCallsAndTotals) {
@@ -202,6 +214,39 @@ TEST_F(FastSearch, SearchesByEveryOtherColumnGiveThePageStatementsCallsAndTotals
                 f.sortOrder = order;
                 expectSameAsSpecified(f, std::string(filterName) + " by " + sortBy + " " + order);
             }
+        }
+    }
+    // Both ways of answering are taken: the tables' best rows, and the page statement when a
+    // call left unread could reach the page (or the page lies too deep).
+    EXPECT_GT(answeredFromBestRows, 0);
+    EXPECT_GT(answeredFromPageStatement, 0);
+}
+
+// Calls stored in two tables whose copies differ in the sort column: the table whose name sorts
+// first gives the kept row, so a call's place in the order is that row's, however good its other
+// copy is. Each table's best rows then name calls that belong further back.
+TEST_F(FastSearch, CopiesWithOtherValuesInAnotherTableDoNotMoveTheirCallsForward) {
+    std::string script = "BEGIN;";
+    for (int i = 0; i < 60; ++i) {
+        char guid[40];
+        std::snprintf(guid, sizeof guid, "00000000-0000-4000-9000-%012d", i);
+        std::string start = std::to_string(20240401080000 + i);
+        // The live table sorts first: its copy (long) is kept; the yearly copy is short.
+        script += "INSERT INTO [OfflineCallInfo_0Live] (CallID, GregorianStartSaveDateTime, Duration, CallNumbers, "
+                  "CallerID, CallType) VALUES ('" + std::string(guid) + "', " + start + ", " + std::to_string(5000 + i) +
+                  ", '777', '888', 'Incoming_Call');";
+        guid[19] = 'a';
+        script += "INSERT INTO [OfflineCallInfo_1403] (CallID, GregorianStartSaveDateTime, Duration, CallNumbers, "
+                  "CallerID, CallType) VALUES ('" + std::string(guid) + "', " + start + ", " + std::to_string(i) +
+                  ", '777', '888', NULL);";
+    }
+    ASSERT_TRUE(t.run(script + "COMMIT;").ok());
+    for (const char* sortBy : {"duration", "type", "dialed"}) {
+        for (const char* order : {"asc", "desc"}) {
+            SearchFilters f;
+            f.sortBy = sortBy;
+            f.sortOrder = order;
+            expectSameAsSpecified(f, std::string("copies by ") + sortBy + " " + order);
         }
     }
 }

@@ -457,13 +457,21 @@ TEST_F(SearchPath, APagePastTheLastCallRunsNoPageStatement) {
     EXPECT_EQ(answer.page.total, 0);
 }
 
-TEST_F(SearchPath, SearchesByOtherColumnsRunTheWholeUnionOnce) {
+// A search sorted by another column reads each table's best rows and the calls they name; the
+// whole union runs only when a call left unread could reach the page, and then once.
+TEST_F(SearchPath, SearchesByOtherColumnsReadTheTablesBestRowsOrTheWholeUnionOnce) {
     SearchData s(Generation{.calls = 300});
+    int fromBestRows = 0;
     for (const char* by : kOtherSortKeys) {
-        SearchFilters f = sorted(filtersNamed("durations"), by, "asc");
-        std::size_t whole = wholeUnionParams(s, f);
-        EXPECT_EQ(search(s, f, 2, 25).pageStatementParams, std::vector<std::size_t>{whole}) << by;
+        for (const char* order : {"asc", "desc"}) {
+            SearchFilters f = sorted(filtersNamed("durations"), by, order);
+            std::size_t whole = wholeUnionParams(s, f);
+            auto params = search(s, f, 2, 25).pageStatementParams;
+            if (params.empty()) ++fromBestRows;
+            else EXPECT_EQ(params, std::vector<std::size_t>{whole}) << by << " " << order;
+        }
     }
+    EXPECT_GT(fromBestRows, 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 #include <string_view>
+#include <variant>
 
 #include "calls/call_record.h"
 #include "calls/call_tables.h"
@@ -267,6 +268,75 @@ db::Statement buildStoredKeySearchStatement(const std::vector<std::string>& tabl
                      "k.ChannelID, k.CallID, k.Played, k.PhoneBookName FROM Kept k ORDER BY " +
                      orderBy(sort, "k", "StartKey");
     return statement;
+}
+
+db::Statement buildTableBestStatement(const std::string& table, const SearchFilters& filters, std::int64_t count) {
+    db::WhereClause where = buildWhereParams(filters);
+    SortClause sort = getSortClause(filters);
+    std::string top = db::addParam(where.params, count);
+    // The derived table makes the order's names the call row's columns (CallerID is the stored
+    // column with '' for NULL), on both engines.
+    return {"SELECT TOP (" + top + ") b.* FROM (" + storedCallRowSelect(table) +
+                (where.text.empty() ? "" : " " + where.text) + ") b ORDER BY " + orderBy(sort, "b", "StartKey"),
+            std::move(where.params)};
+}
+
+db::Statement buildCandidateCallsStatement(const std::vector<std::string>& tables, const SearchFilters& filters,
+                                           const std::vector<std::int64_t>& starts, bool withoutStart,
+                                           const std::vector<OrderValues>& edges) {
+    db::WhereClause where = buildWhereParams(filters);
+    SortClause sort = getSortClause(filters);
+    const std::string start(kStartColumn);
+    const std::string prefix = where.text.empty() ? " WHERE " : " " + where.text + " AND ";
+    std::string combined;
+    auto addPart = [&](const std::string& condition) {
+        for (const auto& table : tables) {
+            if (!combined.empty()) combined += " UNION ALL ";
+            combined += storedCallRowSelect(table) + prefix + condition;
+        }
+    };
+    if (!starts.empty()) {
+        std::string list;
+        for (std::int64_t value : starts) list += (list.empty() ? "" : ", ") + db::addParam(where.params, value);
+        addPart(start + " IN (" + list + ")");
+    }
+    // Apart from the list, so that each part is answered through the start index.
+    if (withoutStart) addPart(start + " IS NULL");
+
+    static constexpr std::array<std::string_view, 11> kColumns = {"tbl",      "StartKey", "DurationSec", "DialedNumber",
+                                                                  "CallerID", "CallType", "CardID",      "ChannelID",
+                                                                  "CallID",   "Played",   "PhoneBookName"};
+    std::string marked = "SELECT ";
+    for (auto column : kColumns) marked += "d." + std::string(column) + ", ";
+    marked += "0 AS Edge FROM Deduped d WHERE d.rn = 1";
+    auto valueOf = [&](const db::Value& value) -> std::string {
+        if (db::isNull(value)) return "NULL";
+        return db::addParam(where.params, std::visit([](const auto& v) -> db::Param { return v; }, value));
+    };
+    for (const auto& edge : edges) {
+        marked += " UNION ALL SELECT ";
+        for (auto column : kColumns) {
+            if (column == sort.column) marked += valueOf(edge.sortValue);
+            else if (column == "StartKey") marked += valueOf(edge.start);
+            else if (column == "DialedNumber") marked += valueOf(edge.dialled);
+            else if (column == "CallerID") marked += valueOf(edge.caller);
+            else marked += "NULL";
+            marked += ", ";
+        }
+        marked += "1";
+    }
+
+    std::string selected;
+    for (auto column : kColumns) {
+        selected += ", ";
+        selected += column == "StartKey" ? startTimeExpression("m.StartKey") + " AS CallDateTime"
+                                         : "m." + std::string(column);
+    }
+    return {"WITH Combined AS (" + combined +
+                "), Deduped AS (SELECT c.*, ROW_NUMBER() OVER (PARTITION BY c.StartKey, c.DialedNumber, c.CallerID "
+                "ORDER BY c.tbl, c.CallID) AS rn FROM Combined c), Marked AS (" + marked + ") SELECT m.Edge" +
+                selected + " FROM Marked m ORDER BY " + orderBy(sort, "m", "StartKey") + ", m.Edge",
+            std::move(where.params)};
 }
 
 db::Statement buildCountStatement(const std::vector<std::string>& tables, const SearchFilters& filters) {

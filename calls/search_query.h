@@ -88,6 +88,27 @@ db::Statement buildCountStatement(const std::vector<std::string>& tables, const 
 db::Statement buildKeyCountStatement(const std::vector<std::string>& tables, const SearchFilters& filters,
                                  std::optional<StartLimit> limit = std::nullopt);
 
+// A search sorted by another column than the start reads, from each table, only the best rows
+// up to the page's end in the search's order (the sort column, then the stored start, dialled and
+// calling number); those rows name the calls that may reach the page. The table's `count` best
+// matching rows, in that order, with the stored call row's columns (StartKey for the start).
+db::Statement buildTableBestStatement(const std::string& table, const SearchFilters& filters, std::int64_t count);
+
+// The order's values of one row: its sort column, stored start, dialled and calling number.
+struct OrderValues {
+    db::Value sortValue, start, dialled, caller;
+};
+
+// Every call with a stored start among `starts` (and, with `withoutStart`, every call without
+// one), each as its kept row, as the page statement keeps it: every stored row of a call shares
+// its start, so all of a call's rows are read and the kept one is the page statement's. With
+// them, one row (Edge 1, other columns NULL) for each of `edges`, placed after the kept rows equal
+// to it; the kept rows have Edge 0. All sorted in the search's order, with CallDateTime built.
+// `starts` and `withoutStart` must not both be empty; `tables` must not be empty.
+db::Statement buildCandidateCallsStatement(const std::vector<std::string>& tables, const SearchFilters& filters,
+                                           const std::vector<std::int64_t>& starts, bool withoutStart,
+                                           const std::vector<OrderValues>& edges);
+
 // The stored start of the table's `rank`-th (from 1) matching row with a stored start within the
 // limit, newest first or oldest first; no row when fewer rows match. The table's start-time index
 // answers it by reading `rank` rows.

@@ -1,5 +1,6 @@
 #include "calls/search_totals.h"
 
+#include "server/db/heavy_reads.h"
 #include "server/db/value_helpers.h"
 
 namespace vakor::calls {
@@ -10,6 +11,7 @@ constexpr std::int64_t kStoredDay = 1000000;
 
 Result<std::vector<db::TableShape>> readShapes(db::Execer& db, const std::vector<std::string>& tables,
                                                std::int64_t boundary) {
+    db::HeavyRead heavy;  // each table's rows counted
     std::vector<db::TableShape> shapes;
     for (const auto& table : tables) {
         db::Statement statement = buildTableShapeStatement(table, boundary);
@@ -26,6 +28,7 @@ Result<std::vector<db::TableShape>> readShapes(db::Execer& db, const std::vector
 
 Result<std::int64_t> countKeys(db::Execer& db, const std::vector<std::string>& tables, const SearchFilters& filters,
                                std::optional<StartLimit> limit) {
+    db::HeavyRead heavy;
     db::Statement statement = buildKeyCountStatement(tables, filters, limit);
     auto row = db.queryRow(statement.sql, statement.params);
     if (!row) return row.error();
@@ -49,20 +52,34 @@ Result<std::int64_t> countSearchCalls(db::Execer& db, const std::vector<std::str
 
 SearchTotalCache::SearchTotalCache(Clock clock) : kept_(std::move(clock)) {}
 
-Result<std::int64_t> SearchTotalCache::total(db::Execer& db, const std::vector<std::string>& tables,
-                                             const SearchFilters& filters) {
-    // Playing a call marks it, so totals over the played mark would lag behind; they are not kept.
-    if (filters.played) return countSearchCalls(db, tables, filters);
-    db::SplitCounting counting{
-        [&](std::int64_t boundary) { return readShapes(db, tables, boundary); },
-        [&](std::optional<db::TotalSplit> split) {
+namespace {
+
+db::SplitCounting splitCounting(db::Execer& db, const std::vector<std::string>& tables, const SearchFilters& filters) {
+    return {
+        [&db, &tables](std::int64_t boundary) { return readShapes(db, tables, boundary); },
+        [&db, &tables, &filters](std::optional<db::TotalSplit> split) {
             return countKeys(db, tables, filters, split ? std::optional(limitOf(*split)) : std::nullopt);
         },
         // New calls start near the newest stored start: the day before its day is still counted
         // every time.
         [](std::int64_t newest) { return (newest / kStoredDay) * kStoredDay - kStoredDay - 1; },
     };
-    return kept_.total(db::countKey(buildKeyCountStatement(tables, filters)), counting);
+}
+
+}  // namespace
+
+Result<std::int64_t> SearchTotalCache::total(db::Execer& db, const std::vector<std::string>& tables,
+                                             const SearchFilters& filters) {
+    // Playing a call marks it, so totals over the played mark would lag behind; they are not kept.
+    if (filters.played) return countSearchCalls(db, tables, filters);
+    return kept_.total(db::countKey(buildKeyCountStatement(tables, filters)), splitCounting(db, tables, filters));
+}
+
+Result<std::int64_t> SearchTotalCache::refresh(db::Execer& db, const std::vector<std::string>& tables,
+                                               const SearchFilters& filters,
+                                               std::chrono::steady_clock::duration maxAge) {
+    return kept_.refresh(db::countKey(buildKeyCountStatement(tables, filters)), splitCounting(db, tables, filters),
+                         maxAge);
 }
 
 SearchTotalCache& processSearchTotals() {

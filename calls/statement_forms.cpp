@@ -61,7 +61,13 @@ Result<std::vector<db::StatementForm>> statementForms(db::Execer& db) {
         forms.push_back(form(std::string("search count ") + name,
                              buildKeyCountStatement(tables, filters, StartLimit{side, kSampleStart})));
     }
+    // The sort column is a number here; the calls' other sort columns are text.
+    std::vector<OrderValues> edges = {{std::int64_t{60}, kSampleStart, std::string("0912"), std::string("3100")},
+                                      {db::Null{}, db::Null{}, std::string(), std::string()}};
+    forms.push_back(form("search candidate calls",
+                         buildCandidateCallsStatement(tables, filters, {kSampleStart, kSampleStart + 1}, true, edges)));
     for (const auto& table : tables) {
+        forms.push_back(form("best rows in " + table, buildTableBestStatement(table, filters, kSamplePerPage * 2)));
         forms.push_back(form("start rank in " + table, buildStartRankStatement(table, filters, true, 10, limit)));
         forms.push_back(form("newest start in " + table, buildStartEdgeStatement(table, true)));
         forms.push_back(form("table shape of " + table, buildTableShapeStatement(table, kSampleStart)));

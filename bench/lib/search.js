@@ -53,7 +53,9 @@ async function serverRun(url, cookie, item) {
 async function measurePaired({ name, referenceRuns, serverRun, budgetMs, log, serverCpuMs }) {
   log(`${name}: reference statement`);
   const warmRef = referenceRuns(1);
-  const ref = referenceRuns(runsFor(warmRef.ms[0], budgetMs));
+  // BENCH_REFERENCE_ONCE=1: a statement slower than the whole budget counts its first run alone.
+  const once = process.env.BENCH_REFERENCE_ONCE === '1' && warmRef.ms[0] > budgetMs;
+  const ref = once ? warmRef : referenceRuns(runsFor(warmRef.ms[0], budgetMs));
 
   log(`${name}: server`);
   const warm = await serverRun();

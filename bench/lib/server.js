@@ -16,8 +16,9 @@ const DEMO_USER = { username: 'admin', password: 'admin' };
 // the server's process.
 const FAKETIME_LIBRARY = '/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1';
 
-// With `clock` ("YYYY-MM-DD HH:MM:SS") the server's clock starts there.
-async function startServer(serverBin, installDir, { clock } = {}) {
+// With `clock` ("YYYY-MM-DD HH:MM:SS") the server's clock starts there; with `sqlTimeoutS` its
+// statements are given that long (VAKOR_SQL_TIMEOUT) instead of the installation's limit.
+async function startServer(serverBin, installDir, { clock, sqlTimeoutS } = {}) {
   const program = path.join(installDir, 'VakorWebServer');
   fs.rmSync(program, { force: true });
   fs.symlinkSync(path.resolve(serverBin), program);
@@ -26,6 +27,7 @@ async function startServer(serverBin, installDir, { clock } = {}) {
   const env = Object.fromEntries(Object.entries(process.env).filter(([key]) => !key.startsWith('VAKOR_')));
   const startedAt = process.hrtime.bigint();
   if (clock) Object.assign(env, { LD_PRELOAD: FAKETIME_LIBRARY, FAKETIME: `@${clock}` });
+  if (sqlTimeoutS) env.VAKOR_SQL_TIMEOUT = String(sqlTimeoutS);
   const child = childProcess.spawn(program, ['-port', String(port)], { cwd: installDir, env, stdio: 'ignore' });
   const url = `http://127.0.0.1:${port}`;
   const startMs = await firstAnswer(`${url}/login`, startedAt, READY_TIMEOUT_MS, child);

@@ -69,18 +69,62 @@ void forgetEveryKeptTotal() {
 
 Result<std::int64_t> KeptTotals::total(const std::string& key, const SplitCounting& counting) {
     Settled settled;
-    if (!lookup(key, settled)) return countAndKeep(key, counting);
+    if (!lookupOrClaim(key, settled)) return countClaimed(key, counting);
 
     auto shapes = counting.shapes(settled.boundary);
     if (!shapes) return wrap("table shape", shapes.error());
-    if (settledRows(*shapes) != settled.rows) return countAndKeep(key, counting);
+    if (settledRows(*shapes) != settled.rows) {
+        claim(key);
+        return countClaimed(key, counting);
+    }
     auto recent = counting.count(TotalSplit{TotalSplit::Side::After, settled.boundary});
     if (!recent) return recent.error();
     return settled.total + *recent;
 }
 
-bool KeptTotals::lookup(const std::string& key, Settled& settled) {
-    std::lock_guard lock(mutex_);
+Result<std::int64_t> KeptTotals::refresh(const std::string& key, const SplitCounting& counting,
+                                         std::chrono::steady_clock::duration maxAge) {
+    bool fresh = false;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = settled_.find(key);
+        fresh = it != settled_.end() && clock_() - it->second.countedAt < maxAge;
+    }
+    if (fresh) return total(key, counting);
+    claim(key);
+    return countClaimed(key, counting);
+}
+
+bool KeptTotals::lookupOrClaim(const std::string& key, Settled& settled) {
+    std::unique_lock lock(mutex_);
+    countEnded_.wait(lock, [&] { return !counting_.contains(key); });
+    if (lookupLocked(key, settled)) return true;
+    counting_.insert(key);
+    return false;
+}
+
+void KeptTotals::claim(const std::string& key) {
+    std::unique_lock lock(mutex_);
+    countEnded_.wait(lock, [&] { return !counting_.contains(key); });
+    counting_.insert(key);
+}
+
+Result<std::int64_t> KeptTotals::countClaimed(const std::string& key, const SplitCounting& counting) {
+    struct Release {
+        KeptTotals& totals;
+        const std::string& key;
+        ~Release() {
+            {
+                std::lock_guard lock(totals.mutex_);
+                totals.counting_.erase(key);
+            }
+            totals.countEnded_.notify_all();
+        }
+    } release{*this, key};
+    return countAndKeep(key, counting);
+}
+
+bool KeptTotals::lookupLocked(const std::string& key, Settled& settled) {
     auto it = settled_.find(key);
     if (it == settled_.end()) return false;
     if (clock_() - it->second.countedAt >= kKeptTotalLifetime) {

@@ -8,11 +8,13 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,8 +63,14 @@ public:
     KeptTotals& operator=(const KeptTotals&) = delete;
 
     // The same number as counting.count(nullopt). `key` names the search: its tables, conditions
-    // and values.
+    // and values. While another caller counts the same search, waits for that count rather than
+    // counting it a second time beside it.
     Result<std::int64_t> total(const std::string& key, const SplitCounting& counting);
+
+    // As total, but counts the kept part afresh when it was counted `maxAge` ago or longer, so a
+    // worker can keep a search's total from running out before a user asks for it.
+    Result<std::int64_t> refresh(const std::string& key, const SplitCounting& counting,
+                                 std::chrono::steady_clock::duration maxAge);
 
     // Drops every kept total, so the next searches count afresh.
     void forget();
@@ -76,10 +84,18 @@ private:
     };
 
     Result<std::int64_t> countAndKeep(const std::string& key, const SplitCounting& counting);
-    bool lookup(const std::string& key, Settled& settled);
+    // The kept total (true), or else the right to count it (false), after any count of the same
+    // search that runs now has ended.
+    bool lookupOrClaim(const std::string& key, Settled& settled);
+    void claim(const std::string& key);
+    // countAndKeep for a claimed search; gives the claim back whatever happens.
+    Result<std::int64_t> countClaimed(const std::string& key, const SplitCounting& counting);
+    bool lookupLocked(const std::string& key, Settled& settled);
 
     Clock clock_;
     std::mutex mutex_;
+    std::condition_variable countEnded_;
+    std::set<std::string> counting_;  // searches being counted now
     std::map<std::string, Settled> settled_;
 };
 

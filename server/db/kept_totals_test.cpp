@@ -2,6 +2,10 @@
 // stops being trusted (a changed table, its lifetime, an administrator's change).
 #include "server/db/kept_totals.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace vakor::db {
@@ -119,6 +123,58 @@ TEST(KeptTotals, WithoutAnyStoredStartEverythingIsCountedEveryTime) {
     EXPECT_EQ(t.total(), 1);
     EXPECT_EQ(t.total(), 1);
     EXPECT_EQ(t.table.counted, (std::vector<std::string>{"all", "all"}));
+}
+
+// A search asked while the same search is being counted waits for that count and takes its kept
+// part, rather than counting it a second time beside it.
+TEST(KeptTotals, ASearchAskedDuringItsCountWaitsForThatCount) {
+    Scenario t;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool counting = false, release = false;
+    SplitCounting slow = t.table.counting();
+    auto count = slow.count;
+    slow.count = [&](std::optional<TotalSplit> split) {
+        if (split && split->side == TotalSplit::Side::NotAfter) {
+            std::unique_lock lock(mutex);
+            counting = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return release; });
+        }
+        return count(split);
+    };
+    std::thread first([&] { EXPECT_EQ(*t.kept.total("search", slow), 4); });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return counting; });
+    }
+    std::thread second([&] { EXPECT_EQ(*t.kept.total("search", slow), 4); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the second search is waiting now
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    changed.notify_all();
+    first.join();
+    second.join();
+    // One count of the kept part; the second search counted only the newest part.
+    EXPECT_EQ(t.table.counted, (std::vector<std::string>{"up to 12", "after 12", "after 12"}));
+}
+
+TEST(KeptTotals, ARefreshCountsTheKeptPartAgainOnceItIsOldEnough) {
+    Scenario t;
+    ASSERT_EQ(*t.kept.refresh("search", t.table.counting(), std::chrono::minutes(5)), 4);
+    t.now += std::chrono::minutes(4);
+    ASSERT_EQ(*t.kept.refresh("search", t.table.counting(), std::chrono::minutes(5)), 4);
+    EXPECT_EQ(t.table.counted.size(), 3u);  // kept: only the newest part counted again
+    t.now += std::chrono::minutes(1);
+    t.table.rows[1].matches = true;  // an older row edited: a fresh count of the kept part sees it
+    EXPECT_EQ(*t.kept.refresh("search", t.table.counting(), std::chrono::minutes(5)), 5);
+    EXPECT_EQ(t.table.counted.size(), 5u);
+    // The refreshed part lives a whole lifetime from its count.
+    t.now += kKeptTotalLifetime - std::chrono::seconds(1);
+    EXPECT_EQ(t.total(), 5);
+    EXPECT_EQ(t.table.counted.size(), 6u);
 }
 
 TEST(CountKey, TellsSearchesApartByTextAndValues) {

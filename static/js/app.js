@@ -450,7 +450,10 @@
     function fail(message) {
       if (generation !== listGeneration) return 0;
       showError(message || failureText);
-      if (page === 1) showMessage(t('searchError'));
+      if (page === 1) {
+        resultCount.textContent = '';
+        showMessage(t('searchError'));
+      }
       return 0;
     }
     return send(page).then(function (res) {
@@ -484,6 +487,8 @@
 
   function searchPage(generation) {
     return listPage(generation, function (page) {
+      // A search's first answer waits for its total, which the server may still be counting.
+      if (page === 1) resultCount.textContent = t('counting');
       return requestJSON('POST', '/api/search', Object.assign({}, searchBody, { page: page, per_page: PER_PAGE }));
     }, 'Search failed');
   }
