@@ -170,6 +170,13 @@ test('screenshots in both themes at every width', async () => {
       const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
       assert.ok(overflow <= 0, `${theme} ${width}: ${overflow} px wider than the window`);
       await screenshot(page, `audit-${theme}-${width}`);
+      if (width <= 700) {
+        // On a phone the form folds behind its header button, which opens it.
+        assert.equal(await page.isVisible('#audit_user'), false);
+        await page.click('#auditFilterToggle');
+        assert.equal(await page.isVisible('#audit_user'), true);
+        await screenshot(page, `audit-${theme}-${width}-form`);
+      }
       await context.close();
     }
   }

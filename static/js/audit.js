@@ -201,10 +201,23 @@
     });
   }
 
-  // The filters checked as a user would expect; false (with the reason shown) when they do not hold.
+  // On narrow screens the form folds behind its header button.
+  var filterCard = document.getElementById('auditFilterCard');
+  var filterToggle = document.getElementById('auditFilterToggle');
+  function setExpanded(expanded) {
+    filterCard.classList.toggle('expanded', expanded);
+    filterToggle.setAttribute('aria-expanded', expanded ? 'true' : 'false');
+  }
+  filterToggle.addEventListener('click', function () {
+    setExpanded(!filterCard.classList.contains('expanded'));
+  });
+
+  // The filters checked as a user would expect; null (with the reason shown, the form unfolded)
+  // when they do not hold.
   function filtersOrError() {
     var filters = readFilters();
     if (filters.from && filters.to && filters.from > filters.to) {
+      setExpanded(true);
       ui.showError(errorBox, TEXT.badRange);
       return null;
     }
