@@ -34,15 +34,15 @@ std::string downloadName(const std::string& path) {
     return name;
 }
 
-void setFileHeaders(web::Response& res, const std::string& path, bool download) {
+void setFileHeaders(web::Response& res, const std::string& path) {
     res.setHeader("Accept-Ranges", "bytes");
     res.setHeader("Cache-Control", "no-cache");
-    res.setHeader("Content-Disposition",
-                  std::string(download ? "attachment" : "inline") + "; filename=\"" + downloadName(path) + "\"");
+    res.setHeader("Content-Disposition", "inline; filename=\"" + downloadName(path) + "\"");
     res.setHeader("Content-Type", contentTypeFor(path));
 }
 
-// The player's download link asks with download=1; the player itself streams without it.
+// The player's download link asks with download=1 (the answer is the same); the player itself
+// streams without it.
 bool isDownload(const web::Request& req) { return req.queryValue("download") == "1"; }
 
 // A download served is audited with the call's number when the call can be read.
@@ -92,7 +92,7 @@ void audioStreamHandler(const AppContext& app, web::Request& req, web::Response&
         }
         std::int64_t length = range->end - range->start + 1;
         res.status = 206;
-        setFileHeaders(res, found.FullPath, download);
+        setFileHeaders(res, found.FullPath);
         if (download) auditDownload(app, req, *callID, *table);
         res.setHeader("Content-Range", "bytes " + std::to_string(range->start) + "-" + std::to_string(range->end) +
                                            "/" + std::to_string(fileSize));
@@ -101,7 +101,7 @@ void audioStreamHandler(const AppContext& app, web::Request& req, web::Response&
         return;
     }
     res.status = 200;
-    setFileHeaders(res, found.FullPath, download);
+    setFileHeaders(res, found.FullPath);
     if (download) auditDownload(app, req, *callID, *table);
     res.setHeader("Content-Length", std::to_string(fileSize));
     res.file = web::FileSlice{*local, 0, static_cast<std::uint64_t>(fileSize)};

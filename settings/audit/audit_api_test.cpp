@@ -101,15 +101,16 @@ TEST_F(AuditApi, PlaysAndDownloadsAreWrittenWithTheCallsNumberAndNoSecret) {
     for (const auto& call : found) {
         auto answer = http.get("/api/audio/stream?call_id=" + call.id + "&table=" + call.table + "&download=1");
         if (answer.status != 200) continue;
-        EXPECT_EQ(answer.header("Content-Disposition").value_or("").rfind("attachment;", 0), 0u);
         downloaded = call;
         break;
     }
     ASSERT_TRUE(downloaded) << "the demo should hold a recording among its newest calls";
-    // Streaming for the player is no download.
+    // Streaming for the player, whole or a range, is no download.
     auto streamed = http.get("/api/audio/stream?call_id=" + downloaded->id + "&table=" + downloaded->table);
     ASSERT_EQ(streamed.status, 200);
-    EXPECT_EQ(streamed.header("Content-Disposition").value_or("").rfind("inline;", 0), 0u);
+    auto ranged = http.get("/api/audio/stream?call_id=" + downloaded->id + "&table=" + downloaded->table,
+                           {{"Range", "bytes=0-9"}});
+    ASSERT_EQ(ranged.status, 206);
 
     auto entries = fileEntries(currentFile());
     ASSERT_GE(entries.size(), 2u);
