@@ -23,7 +23,7 @@ constexpr std::pair<std::string_view, std::string_view> kNavEntries[] = {
 constexpr std::pair<std::string_view, std::string_view> kSettingsTabs[] = {
     {"/settings", "tab_general"},         {"/settings/recorder", "tab_recorder"}, {"/settings/cclayer", "tab_cclayer"},
     {"/settings/ccformat", "tab_ccformat"}, {"/settings/ivr", "tab_ivr"},         {"/settings/ims", "tab_ims"},
-    {"/settings/dbadmin", "tab_dbadmin"},
+    {"/settings/dbadmin", "tab_dbadmin"},   {"/settings/audit", "tab_audit"},
 };
 
 // A template section named by a value is kept when the value is not empty.

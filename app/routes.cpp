@@ -8,6 +8,7 @@
 #include "phonebook/phonebook_handlers.h"
 #include "recordings/audio_handlers.h"
 #include "server/web/static_files.h"
+#include "settings/audit/audit_handlers.h"
 #include "settings/ccformat/ccformat_handlers.h"
 #include "settings/cclayer/cclayer_handlers.h"
 #include "settings/general/general_handlers.h"
@@ -90,6 +91,7 @@ web::Router buildRouter(const AppContext& app) {
     add("GET", "/settings/ivr", Access::Admin, settingsToolPage(app, "ivr.html"));
     add("GET", "/settings/ims", Access::Admin, settingsToolPage(app, "ims.html"));
     add("GET", "/settings/dbadmin", Access::Admin, settingsToolPage(app, "dbadmin.html"));
+    add("GET", "/settings/audit", Access::Admin, settingsToolPage(app, "audit.html"));
     route("GET", "/api/settings", Access::Admin, general_settings::settingsGetHandler);
     route("POST", "/api/settings", Access::Admin, general_settings::settingsSaveHandler);
     route("GET", "/api/settings/verify", Access::Admin, general_settings::settingsVerifyHandler);
@@ -118,6 +120,7 @@ web::Router buildRouter(const AppContext& app) {
     route("POST", "/api/settings/dbadmin/clear-cache", Access::Admin, maintenance::dbadminClearCacheHandler);
     route("POST", "/api/settings/dbadmin/update-path", Access::Admin, maintenance::dbadminUpdatePathHandler);
     route("GET", "/api/settings/dbadmin/co", Access::Admin, maintenance::dbadminCoHandler);
+    route("GET", "/api/settings/audit", Access::Admin, audit_settings::auditListHandler);
 
     route("POST", "/api/logout", Access::Login, auth::apiLogout);
     route("GET", "/api/audio/stream", Access::Login, recordings::audioStreamHandler);

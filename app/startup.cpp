@@ -10,6 +10,7 @@
 #include "auth/auth_handlers.h"
 #include "auth/session_accounts.h"
 #include "calls/search_total_warmer.h"
+#include "server/audit/access_audit.h"
 #include "server/command_line.h"
 #include "server/config/cipher_key.h"
 #include "server/config/config.h"
@@ -96,6 +97,8 @@ int runServer(int argc, const char* const* argv) {
     if (auto ping = (*database)->ping(); !ping) return fail("Database connection failed: %s", ping.error().message);
     if (options.checkSql) return runStatementCheck(**database);
     app.db = *database;
+    app.audit = std::make_shared<audit::AccessAudit>((std::filesystem::path(exeDir()) / audit::kAuditSubdir).string(),
+                                                     audit::auditSettingsFromEnvironment());
 
     auto tmplDir = extractTemplates();
     if (!tmplDir) return fail("Failed to extract templates: %s", tmplDir.error().message);

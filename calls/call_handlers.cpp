@@ -13,6 +13,7 @@
 #include "calls/call_tables.h"
 #include "calls/channel_names.h"
 #include "calls/search_query.h"
+#include "server/audit/access_audit.h"
 #include "server/core/log.h"
 #include "server/core/strings.h"
 #include "server/db/value_helpers.h"
@@ -147,6 +148,10 @@ void markPlayedHandler(const AppContext& app, web::Request& req, web::Response& 
     // SQL Server refuses an id that is no GUID where the embedded engine would match nothing.
     if (!db::isGuidText(id)) return web::answerBadInput(res, "invalid call id");
 
+    // The playback happened whatever the mark does: it is audited first, with the call's number
+    // when the call can be read.
+    auto number = callNumberOf(*app.db, tableName, id);
+    audit::recordPlay(app.audit.get(), req, id, tableName, number ? *number : std::string());
     if (auto marked = markCallPlayed(*app.db, tableName, id); !marked) {
         return web::answerFailure(res, 500, LogLevel::Error, "MARK_PLAYED_ERROR", marked.error());
     }

@@ -11,6 +11,10 @@ std::string markPlayedSql(const std::string& table) {
     return "UPDATE " + db::bracketName(table) + " SET Played = 1 WHERE CallId = @p1";
 }
 
+std::string callNumberSql(const std::string& table) {
+    return "SELECT TOP 1 CallNumbers FROM " + db::bracketName(table) + " WHERE CallId = @p1";
+}
+
 Result<std::vector<RecorderServer>> listRecorderServers(db::Execer& db) {
     std::vector<RecorderServer> servers;
     if (!db::tableExists(db, "OfflineRecordServers")) return servers;
@@ -29,6 +33,13 @@ Status markCallPlayed(db::Execer& db, const std::string& table, const std::strin
     auto updated = db.exec(markPlayedSql(table), {db::guidParam(callId)});
     if (!updated) return updated.error();
     return {};
+}
+
+Result<std::string> callNumberOf(db::Execer& db, const std::string& table, const std::string& callId) {
+    auto rows = db.query(callNumberSql(table), {db::guidParam(callId)});
+    if (!rows) return rows.error();
+    if (rows->rows.empty() || rows->rows[0].empty()) return std::string();
+    return trimCopy(db::toString(rows->rows[0][0]));
 }
 
 }  // namespace vakor::calls

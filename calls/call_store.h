@@ -15,6 +15,9 @@ inline constexpr const char* kRecordServersSql = "SELECT ServerID, ServerName FR
 // Marks one call of a table (that matched tableNameRe) as played; @p1 is the call id.
 std::string markPlayedSql(const std::string& table);
 
+// The dialed number of one call of a table (that matched tableNameRe); @p1 is the call id.
+std::string callNumberSql(const std::string& table);
+
 struct RecorderServer {
     std::int64_t id = 0;
     std::string name;  // trimmed; "" when NULL
@@ -27,5 +30,9 @@ Result<std::vector<RecorderServer>> listRecorderServers(db::Execer& db);
 // Sets Played on the call's rows of one call table. `table` must have passed tableNameRe and
 // `callId` isGuidText.
 Status markCallPlayed(db::Execer& db, const std::string& table, const std::string& callId);
+
+// The call's dialed number (CallNumbers, trimmed), for the access audit: "" when the call has no
+// row or no number. `table` must have passed tableNameRe and `callId` isGuidText.
+Result<std::string> callNumberOf(db::Execer& db, const std::string& table, const std::string& callId);
 
 }  // namespace vakor::calls

@@ -73,6 +73,7 @@ Result<std::vector<db::StatementForm>> statementForms(db::Execer& db) {
         forms.push_back(form("table shape of " + table, buildTableShapeStatement(table, kSampleStart)));
         forms.push_back(form("latest calls in " + table, buildLatestStatement(table, 0, kSamplePerPage)));
         forms.push_back({"mark played in " + table, markPlayedSql(table), {db::guidParam(kSampleCallId)}});
+        forms.push_back({"call number in " + table, callNumberSql(table), {db::guidParam(kSampleCallId)}});
     }
     return forms;
 }

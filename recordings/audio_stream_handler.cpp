@@ -1,12 +1,16 @@
 // GET /api/audio/stream: a call's recording, whole or one byte range, streamed from its file.
 #include <string>
 
+#include "calls/call_store.h"
+#include "calls/call_tables.h"
 #include "recordings/audio_handlers.h"
 #include "recordings/file_resolution.h"
 #include "recordings/platform_paths.h"
 #include "recordings/range.h"
+#include "server/audit/access_audit.h"
 #include "server/core/log.h"
 #include "server/core/strings.h"
+#include "server/db/value_helpers.h"
 
 namespace vakor::recordings {
 namespace {
@@ -37,6 +41,21 @@ void setFileHeaders(web::Response& res, const std::string& path) {
     res.setHeader("Content-Type", contentTypeFor(path));
 }
 
+// The player's download link asks with download=1 (the answer is the same); the player itself
+// streams without it.
+bool isDownload(const web::Request& req) { return req.queryValue("download") == "1"; }
+
+// A download served is audited with the call's number when the call can be read.
+void auditDownload(const AppContext& app, const web::Request& req, const std::string& callID,
+                   const std::string& table) {
+    std::string number;
+    if (calls::matchesTableNameRe(table) && db::isGuidText(callID)) {
+        auto found = calls::callNumberOf(*app.db, table, callID);
+        if (found) number = *found;
+    }
+    audit::recordDownload(app.audit.get(), req, callID, table, number);
+}
+
 }  // namespace
 
 void audioStreamHandler(const AppContext& app, web::Request& req, web::Response& res) {
@@ -61,6 +80,7 @@ void audioStreamHandler(const AppContext& app, web::Request& req, web::Response&
         return res.jsonError(500, kUnreadable);
     }
     auto fileSize = static_cast<std::int64_t>(*size);
+    bool download = isDownload(req);
 
     auto rangeHeader = req.header("Range");
     if (rangeHeader && !rangeHeader->empty()) {
@@ -73,6 +93,7 @@ void audioStreamHandler(const AppContext& app, web::Request& req, web::Response&
         std::int64_t length = range->end - range->start + 1;
         res.status = 206;
         setFileHeaders(res, found.FullPath);
+        if (download) auditDownload(app, req, *callID, *table);
         res.setHeader("Content-Range", "bytes " + std::to_string(range->start) + "-" + std::to_string(range->end) +
                                            "/" + std::to_string(fileSize));
         res.setHeader("Content-Length", std::to_string(length));
@@ -81,6 +102,7 @@ void audioStreamHandler(const AppContext& app, web::Request& req, web::Response&
     }
     res.status = 200;
     setFileHeaders(res, found.FullPath);
+    if (download) auditDownload(app, req, *callID, *table);
     res.setHeader("Content-Length", std::to_string(fileSize));
     res.file = web::FileSlice{*local, 0, static_cast<std::uint64_t>(fileSize)};
 }

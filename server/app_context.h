@@ -10,10 +10,16 @@
 
 namespace vakor {
 
+namespace audit {
+class AccessAudit;
+}
+
 struct AppContext {
     std::shared_ptr<db::Database> db;
     std::string exeDir;
     web::TemplateSet templates;
+    // The access audit file; null where a server runs without one (some tests).
+    std::shared_ptr<audit::AccessAudit> audit;
 };
 
 }  // namespace vakor

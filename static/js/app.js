@@ -979,7 +979,9 @@
     markedPlayed = false;
     startWhenReady = true;
     var url = streamUrl(callId, table);
-    player.download.href = url;
+    // The mark tells the server this fetch is a download, which it audits; the player's own
+    // stream goes without it.
+    player.download.href = url + '&download=1';
     downloadName = button ? downloadBaseName(button) : 'call';
     player.download.setAttribute('download', downloadName);
     audio.src = url;
