@@ -183,7 +183,8 @@ const std::vector<CacheCase> kCacheCases = {
     {"settingsPage", "GET", "/settings", "", true, "no-store"},
     {"loginPage", "GET", "/login", "", false, "no-store"},
     {"notFound", "GET", "/nope", "", true, "no-store"},
-    {"staticVersioned", "GET", "/static/js/app.js?v=34", "", false, "immutable"},
+    // A version other than the file's content tag may name older bytes: asked about again.
+    {"staticOtherVersion", "GET", "/static/js/app.js?v=34", "", false, "no-cache"},
     {"staticPlain", "GET", "/static/css/style.css", "", false, "no-cache"},
 };
 
@@ -204,6 +205,27 @@ TEST_F(CacheControl, SignedInAnswersAndJsonAreNeverStored) {
     auto login = out.postJson("/api/login", R"({"username":"operator","password":"operator"})");
     EXPECT_EQ(login.status, 200);
     EXPECT_EQ(login.header("Cache-Control"), "no-store");
+}
+
+// The addresses a page gives its style sheet and scripts carry each file's content tag, and only
+// those are kept for a year: a changed file gets a new address, so no browser keeps old bytes.
+TEST_F(CacheControl, PagesGiveStaticFilesTheirContentVersions) {
+    auto page = server_->client().get("/login");
+    ASSERT_EQ(page.status, 200);
+    std::vector<std::string> addresses;
+    for (std::size_t at = page.body.find("/static/"); at != std::string::npos; at = page.body.find("/static/", at + 1)) {
+        std::string address = page.body.substr(at, page.body.find_first_of("\"'", at) - at);
+        if (address.find("?v=") != std::string::npos) addresses.push_back(address);
+    }
+    ASSERT_GE(addresses.size(), 2u) << page.body;
+    for (const std::string& address : addresses) {
+        SCOPED_TRACE(address);
+        EXPECT_EQ(address.find("?v=34"), std::string::npos);
+        auto file = server_->client().get(address);
+        EXPECT_EQ(file.status, 200);
+        EXPECT_EQ(file.header("Cache-Control"), "public, max-age=31536000, immutable");
+        EXPECT_EQ("\"" + address.substr(address.find("?v=") + 3) + "\"", file.header("ETag"));
+    }
 }
 
 class HostHeader : public testing::SharedServerTest<HostHeader> {};

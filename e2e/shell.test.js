@@ -125,7 +125,9 @@ test('every shell page has its title, heading, subtitle, navigation, tabs and sc
     assert.equal(shell.logoutTitle, 'خروج', where);
     assert.equal(shell.closeTitle, 'بستن', where);
     assert.deepEqual(shell.order, ['sidebarOverlay', 'sidebar', 'main-content', 'topbar', 'content'], where);
-    assert.deepEqual(shell.scripts, p.scripts.map((s) => `${s}?v=34`), where);
+    // Each script's address carries the file's content tag as its version.
+    assert.deepEqual(shell.scripts.map((s) => s.split('?v=')[0]), p.scripts, where);
+    for (const s of shell.scripts) assert.match(s, /\?v=(?!34$)[0-9A-Za-z_-]+$/, where);
     assert.equal(shell.scriptsAtEnd, true, where);
     await page.waitForLoadState('networkidle');
   }

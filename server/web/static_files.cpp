@@ -82,7 +82,9 @@ void serveStatic(const Request& req, Response& res) {
     bool gzip = !asset->gzip.empty() && acceptsGzip(req.header("Accept-Encoding").value_or(""));
     // Each form of the file has a tag of its own, as their bytes differ.
     std::string tag = "\"" + std::string(asset->tag) + (gzip ? "-gz\"" : "\"");
-    bool versioned = !req.queryValue("v").value_or("").empty();
+    // Only the version the pages give (the content tag) is kept for a year: an address with
+    // another version may name bytes that have since changed.
+    bool versioned = req.queryValue("v").value_or("") == asset->tag;
     res.setHeader("ETag", tag);
     res.setHeader("Cache-Control", versioned ? kVersionedCacheControl : kPlainCacheControl);
     if (!asset->gzip.empty()) res.setHeader("Vary", "Accept-Encoding");
@@ -92,6 +94,35 @@ void serveStatic(const Request& req, Response& res) {
     }
     res.text(200, std::string(gzip ? asset->gzip : asset->data), contentTypeFor(rest));
     if (gzip) res.setHeader("Content-Encoding", "gzip");
+}
+
+std::string withContentVersions(std::string_view page) {
+    constexpr std::string_view kPrefix = "/static/";
+    constexpr std::string_view kVersion = "?v=";
+    std::string out;
+    out.reserve(page.size());
+    std::size_t at = 0;
+    while (true) {
+        auto start = page.find(kPrefix, at);
+        if (start == std::string_view::npos) break;
+        auto end = page.find_first_of("\"' ()<>", start);
+        if (end == std::string_view::npos) end = page.size();
+        std::string_view address = page.substr(start, end - start);
+        auto question = address.find(kVersion);
+        auto asset = question == std::string_view::npos
+                         ? std::nullopt
+                         : embedded::findAsset(address.substr(1, question - 1));
+        out.append(page.substr(at, start - at));
+        if (asset) {
+            out.append(address.substr(0, question + kVersion.size()));
+            out.append(asset->tag);
+        } else {
+            out.append(address);
+        }
+        at = end;
+    }
+    out.append(page.substr(at));
+    return out;
 }
 
 }  // namespace vakor::web

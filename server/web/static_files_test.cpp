@@ -152,10 +152,32 @@ TEST(StaticFiles, AMatchingIfNoneMatchIsAnsweredNotModified) {
 }
 
 TEST(StaticFiles, VersionedAddressesAreCachedForAYearOthersAskAgain) {
-    EXPECT_EQ(get("/js/app.js", {}, {{"v", "34"}}).header("Cache-Control"), "public, max-age=31536000, immutable");
+    std::string tag(embedded::findAsset("static/js/app.js")->tag);
+    EXPECT_EQ(get("/js/app.js", {}, {{"v", tag}}).header("Cache-Control"), "public, max-age=31536000, immutable");
+    // A version that is not the file's content tag may name older bytes.
+    EXPECT_EQ(get("/js/app.js", {}, {{"v", "34"}}).header("Cache-Control"), "no-cache");
     EXPECT_EQ(get("/js/app.js").header("Cache-Control"), "no-cache");
     EXPECT_EQ(get("/js/app.js", {}, {{"v", ""}}).header("Cache-Control"), "no-cache");
     EXPECT_EQ(get("/nope.js", {}, {{"v", "34"}}).header("Cache-Control"), std::nullopt);
+}
+
+TEST(StaticFiles, PagesNameEachFileByItsContentTag) {
+    std::string app(embedded::findAsset("static/js/app.js")->tag);
+    std::string css(embedded::findAsset("static/css/style.css")->tag);
+    struct Case {
+        std::string page;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {R"(<script src="/static/js/app.js?v=34"></script>)", R"(<script src="/static/js/app.js?v=)" + app + R"("></script>)"},
+        {"<link href='/static/css/style.css?v=1'><a href=\"/static/js/app.js?v=\">",
+         "<link href='/static/css/style.css?v=" + css + "'><a href=\"/static/js/app.js?v=" + app + "\">"},
+        // Unknown files, addresses without a version and other text stay as they are.
+        {R"(<script src="/static/js/none.js?v=34"></script>)", R"(<script src="/static/js/none.js?v=34"></script>)"},
+        {R"(<img src="/static/js/app.js">/static/)", R"(<img src="/static/js/app.js">/static/)"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(withContentVersions(c.page), c.expected) << c.page;
 }
 
 TEST(StaticFiles, ContentTypeByEnding) {

@@ -8,6 +8,7 @@
 
 #include "server/config/crypto.h"
 #include "server/core/strings.h"
+#include "server/web/static_files.h"
 
 namespace vakor::web {
 
@@ -37,7 +38,8 @@ Status TemplateSet::loadDirectory(const std::string& dir) {
     return {};
 }
 
-Status TemplateSet::add(const std::string& name, const std::string& text) {
+Status TemplateSet::add(const std::string& name, const std::string& source) {
+    const std::string text = withContentVersions(source);
     std::vector<Piece> pieces;
     std::vector<std::string> openSections;
     std::size_t at = 0;

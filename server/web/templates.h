@@ -19,7 +19,8 @@ public:
     // Loads every *.html file of the directory and of its subdirectories, named by its path
     // relative to the directory ("index.html", "partials/sidebar.html").
     Status loadDirectory(const std::string& dir);
-    Status add(const std::string& name, const std::string& text);
+    // Static addresses in the text are given their files' content versions (withContentVersions).
+    Status add(const std::string& name, const std::string& source);
     Result<std::string> render(const std::string& name,
                                const std::map<std::string, std::string>& values) const;
     bool has(const std::string& name) const { return templates_.count(name) != 0; }
