@@ -1,9 +1,5 @@
 #include "server/core/log.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
@@ -13,15 +9,14 @@
 #include <vector>
 
 #include "server/core/strings.h"
+#include "server/platform/files.h"
+#include "server/platform/process.h"
 
 namespace vakor {
 namespace {
 
 constexpr const char* kLogSubdir = "Log/VakorWebServer";
 constexpr const char* kLogFileName = "VakorWebServer.log";
-// The log holds typed user names and client addresses: the owner writes it, the group may read
-// it (an operators' group, say), others may not.
-constexpr mode_t kLogFileMode = 0640;
 
 std::string g_exeDir;
 std::string g_scriptDir;
@@ -40,8 +35,7 @@ const char* levelName(LogLevel level) {
 
 std::string localTime(const char* format) {
     std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    localtime_r(&now, &parts);
+    std::tm parts = platform::localTime(now);
     char text[32];
     std::strftime(text, sizeof text, format, &parts);
     return text;
@@ -56,7 +50,7 @@ std::string workingDirectory() {
 // The directory part of argument zero, made absolute against the working directory so that a
 // program started by a bare name finds Config/ and Log/ where it was started.
 std::string directoryOf(const std::string& argv0, const std::string& cwd) {
-    auto slash = argv0.find_last_of('/');
+    auto slash = argv0.find_last_of(platform::kPathSeparators);
     std::string dir = slash == std::string::npos ? "." : argv0.substr(0, slash == 0 ? 1 : slash);
     std::filesystem::path path(dir);
     if (path.is_relative()) path = std::filesystem::path(cwd) / path;
@@ -75,17 +69,12 @@ void initLog(const char* argv0) {
     std::filesystem::path dir = std::filesystem::path(g_exeDir) / kLogSubdir;
     std::filesystem::create_directories(dir, ignored);
     std::string path = (dir / kLogFileName).string();
-    ::unlink(path.c_str());
-
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, kLogFileMode);
-    // Exactly that mode, whatever the process's umask would leave or a file left behind had.
-    if (fd >= 0) ::fchmod(fd, kLogFileMode);
-    FILE* file = fd >= 0 ? ::fdopen(fd, "w+") : nullptr;
-    if (file == nullptr) {
-        std::fprintf(stderr, "Log file create failed: open %s: %s\n", path.c_str(), std::strerror(errno));
-        if (fd >= 0) ::close(fd);
+    auto created = platform::createLogFile(path);
+    if (!created) {
+        std::fprintf(stderr, "Log file create failed: %s\n", created.error().message.c_str());
         return;
     }
+    FILE* file = *created;
     {
         std::lock_guard lock(g_logMutex);
         g_logFile = file;
@@ -117,7 +106,7 @@ void logLine(LogLevel level, std::string_view message) {
     // Write and sync every line so the log survives a crash; failures lose the line only.
     std::fwrite(line.data(), 1, line.size(), g_logFile);
     std::fflush(g_logFile);
-    ::fsync(::fileno(g_logFile));
+    platform::syncFile(g_logFile);
 }
 
 void logWrite(LogLevel level, const char* format, ...) {
