@@ -17,6 +17,8 @@
 #include "server/core/log.h"
 #include "server/core/strings.h"
 #include "server/http/http_server.h"
+#include "server/platform/process.h"
+#include "server/platform/service.h"
 #include "app/routes.h"
 #include "server/session_secret.h"
 #include "app/sql_check.h"
@@ -62,6 +64,28 @@ std::string envText(const char* name) {
     return value == nullptr ? std::string() : std::string(value);
 }
 
+// The server from its log's start to its stop.
+int serve(const CommandLine& options, const char* program);
+
+// -install-service, -remove-service and -service (Windows).
+int serviceAction(const CommandLine& options, const char* program) {
+    if (options.service == CommandLine::Service::Run) {
+        auto code = platform::runAsService([&options, program] { return serve(options, program); });
+        if (!code) std::fprintf(stderr, "Service failed: %s\n", code.error().message.c_str());
+        return code ? *code : kExitFailure;
+    }
+    Status done = options.service == CommandLine::Service::Install
+                      ? platform::installService(options.port == CommandLine{}.port ? "" : "-port " + std::to_string(options.port))
+                      : platform::removeService();
+    if (!done) {
+        std::fprintf(stderr, "%s\n", done.error().message.c_str());
+        return kExitFailure;
+    }
+    std::fprintf(stderr, "Service %s %s\n", platform::kServiceName,
+                 options.service == CommandLine::Service::Install ? "installed" : "removed");
+    return 0;
+}
+
 }  // namespace
 
 int runServer(int argc, const char* const* argv) {
@@ -75,7 +99,13 @@ int runServer(int argc, const char* const* argv) {
         std::fprintf(stderr, "%s\n%s", options.problem.c_str(), optionSummary(program).c_str());
         return kExitUsage;
     }
+    if (options.service != CommandLine::Service::None) return serviceAction(options, program);
+    return serve(options, program);
+}
 
+namespace {
+
+int serve(const CommandLine& options, const char* program) {
     initLog(program);
     logWrite(LogLevel::Info, "VakorWebServer starting up");
     logWrite(LogLevel::Info, "Executable: %s", program);
@@ -149,7 +179,10 @@ int runServer(int argc, const char* const* argv) {
     if (auto listening = server.listen(); !listening) return fail("Server failed: %s", listening.error().message);
     // After start-up: the first search's total is counted while nobody waits for it.
     calls::SearchTotalWarmer searchTotals(app.db);
+    // A console's Ctrl+C or closing and a service stop (Windows) end the server as a signal does.
+    platform::onStopRequest([&server] { server.stop(); });
     server.run();
+    platform::onStopRequest(nullptr);
 
     std::error_code ec;
     std::filesystem::remove_all(*tmplDir, ec);
@@ -157,4 +190,5 @@ int runServer(int argc, const char* const* argv) {
     return 0;
 }
 
+}  // namespace
 }  // namespace vakor

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "server/core/strings.h"
+#include "server/platform/share_paths.h"
 
 namespace vakor::recordings {
 namespace {
@@ -10,8 +11,6 @@ namespace {
 // saveTypeExt: index = SaveType.
 constexpr std::array<std::string_view, 7> kSaveTypeExtensions = {".BIN", ".WAV", ".WAV", ".WAV",
                                                                  ".TIF", ".VKR", ".MP3"};
-
-bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -32,11 +31,9 @@ std::string joinRecordingPath(std::string_view directory, std::string_view fileN
     return path;
 }
 
-bool startsWithDriveLetter(std::string_view path) {
-    return path.size() >= 3 && isAsciiLetter(path[0]) && path[1] == ':' && path[2] == '\\';
-}
+bool startsWithDriveLetter(std::string_view path) { return vakor::platform::startsWithDriveLetter(path); }
 
-bool isUncPath(std::string_view path) { return startsWith(path, "\\\\"); }
+bool isUncPath(std::string_view path) { return vakor::platform::isUncPath(path); }
 
 std::string rewriteRecordingPath(const std::string& path, const ArchiveLookup& archive) {
     if (startsWithDriveLetter(path)) {

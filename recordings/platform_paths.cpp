@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "recordings/path_building.h"
+#include "server/platform/share_paths.h"
 #include "server/core/log.h"
 #include "server/core/strings.h"
 
@@ -43,34 +44,6 @@ void stallIfInjected(const std::string& windowsPath) {
     if (wait.count() > 0) std::this_thread::sleep_for(wait);
 }
 
-// Splits at backslashes and slashes; false when a segment is "..".
-bool hasParentSegment(std::string_view path) {
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        auto end = path.find_first_of("\\/", start);
-        if (end == std::string_view::npos) end = path.size();
-        if (path.substr(start, end - start) == "..") return true;
-        start = end + 1;
-    }
-    return false;
-}
-
-std::string withSlashes(std::string_view path) {
-    std::string out(path);
-    for (char& c : out) {
-        if (c == '\\') c = '/';
-    }
-    return out;
-}
-
-std::string joinRoot(std::string_view root, std::string_view rest) {
-    std::string out(root);
-    while (out.size() > 1 && out.back() == '/') out.pop_back();
-    out += '/';
-    out += rest;
-    return out;
-}
-
 std::string systemMessage(int code) { return std::error_code(code, std::generic_category()).message(); }
 
 }  // namespace
@@ -85,36 +58,14 @@ const std::string& shareRoot() {
 }
 
 std::optional<std::string> mapToLocal(std::string_view windowsPath, std::string_view root) {
-    if (windowsPath.empty() || hasParentSegment(windowsPath)) return std::nullopt;
-    if (isUncPath(windowsPath)) return joinRoot(root, withSlashes(windowsPath.substr(2)));
-    if (startsWithDriveLetter(windowsPath)) {
-        return joinRoot(root, std::string(1, windowsPath[0]) + "/" + withSlashes(windowsPath.substr(3)));
-    }
-    return withSlashes(windowsPath);
+    return vakor::platform::openedPath(windowsPath, vakor::platform::PathRules::Posix, root);
 }
 
 std::optional<std::string> localPath(std::string_view windowsPath) {
-#ifdef _WIN32
-    if (windowsPath.empty()) return std::nullopt;
-    return std::string(windowsPath);
-#else
-    return mapToLocal(windowsPath, shareRoot());
-#endif
+    return vakor::platform::openedPath(windowsPath, vakor::platform::kThisSystem, shareRoot());
 }
 
 namespace {
-
-// The share part of a Windows path as it is written: "\\HOST\SHARE" or "D:"; empty for a path
-// on no share.
-std::string_view shareOf(std::string_view windowsPath) {
-    if (isUncPath(windowsPath)) {
-        auto host = windowsPath.find_first_of("\\/", 2);
-        auto share = host == std::string_view::npos ? host : windowsPath.find_first_of("\\/", host + 1);
-        return windowsPath.substr(0, share);
-    }
-    if (startsWithDriveLetter(windowsPath)) return windowsPath.substr(0, 2);
-    return {};
-}
 
 // The real path of `local` when it exists and lies within the real directory `share`.
 std::optional<std::string> realPathWithin(const std::string& local, const std::string& share) {
@@ -132,16 +83,15 @@ std::optional<std::string> realPathWithin(const std::string& local, const std::s
 }  // namespace
 
 std::optional<std::string> mapShareToLocal(std::string_view windowsPath, std::string_view root) {
-    if (!mapToLocal(windowsPath, root)) return std::nullopt;
-    std::string_view share = shareOf(windowsPath);
-    if (share.empty()) return std::string();
-    if (isUncPath(windowsPath)) return joinRoot(root, withSlashes(share.substr(2)));
-    return joinRoot(root, std::string(1, windowsPath[0]));
+    return vakor::platform::openedShare(windowsPath, vakor::platform::PathRules::Posix, root);
 }
 
-std::optional<std::string> confinedPath(std::string_view windowsPath, std::string_view root) {
-    auto local = mapToLocal(windowsPath, root);
-    auto share = mapShareToLocal(windowsPath, root);
+namespace {
+
+std::optional<std::string> confinedUnder(std::string_view windowsPath, vakor::platform::PathRules rules,
+                                         std::string_view root) {
+    auto local = vakor::platform::openedPath(windowsPath, rules, root);
+    auto share = vakor::platform::openedShare(windowsPath, rules, root);
     if (!local || !share) return std::nullopt;
     // A path on no share (relative, or rooted without a drive) names no share to stay in; it is
     // used as it is.
@@ -149,16 +99,14 @@ std::optional<std::string> confinedPath(std::string_view windowsPath, std::strin
     return realPathWithin(*local, *share);
 }
 
+}  // namespace
+
+std::optional<std::string> confinedPath(std::string_view windowsPath, std::string_view root) {
+    return confinedUnder(windowsPath, vakor::platform::PathRules::Posix, root);
+}
+
 std::optional<std::string> confinedLocalPath(std::string_view windowsPath) {
-#ifdef _WIN32
-    if (windowsPath.empty()) return std::nullopt;
-    std::string share(shareOf(windowsPath));
-    if (share.empty()) return std::string(windowsPath);
-    if (startsWithDriveLetter(windowsPath)) share += "\\";
-    return realPathWithin(std::string(windowsPath), share);
-#else
-    return confinedPath(windowsPath, shareRoot());
-#endif
+    return confinedUnder(windowsPath, vakor::platform::kThisSystem, shareRoot());
 }
 
 bool pathExists(const std::string& windowsPath) {

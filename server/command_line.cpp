@@ -24,7 +24,10 @@ bool optionName(const char* arg, std::string& name, std::string& inlineValue, bo
 std::string optionSummary(const char* program) {
     return std::string("Usage of ") + (program ? program : "VakorWebServer") +
            ":\n  -check-sql\n    \tCompile every statement on the configured database, report the refused ones, and exit\n"
-           "  -port int\n    \tPort to listen on (default 5000)\n";
+           "  -install-service\n    \tWindows: register the server as a service started with the other options given, and exit\n"
+           "  -port int\n    \tPort to listen on (default 5000)\n"
+           "  -remove-service\n    \tWindows: stop and remove the service, and exit\n"
+           "  -service\n    \tWindows: run under the Service Control Manager (the installed service's own option)\n";
 }
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
@@ -43,6 +46,12 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         }
         if (name == "check-sql" && !hasInline) {
             result.checkSql = true;
+            continue;
+        }
+        if (!hasInline && (name == "install-service" || name == "remove-service" || name == "service")) {
+            result.service = name == "install-service" ? CommandLine::Service::Install
+                             : name == "remove-service" ? CommandLine::Service::Remove
+                                                        : CommandLine::Service::Run;
             continue;
         }
         if (name != "port") {

@@ -54,5 +54,26 @@ TEST(CommandLine, CheckSqlIsAFlagBesideThePort) {
     EXPECT_NE(optionSummary("VakorWebServer").find("-check-sql"), std::string::npos);
 }
 
+TEST(CommandLine, ServiceOptionsAreFlagsBesideThePort) {
+    struct Case {
+        std::vector<const char*> args;
+        CommandLine::Service service;
+    };
+    const Case cases[] = {
+        {{"VakorWebServer", "-install-service", "-port", "8080"}, CommandLine::Service::Install},
+        {{"VakorWebServer", "--remove-service"}, CommandLine::Service::Remove},
+        {{"C:\\Vakor\\VakorWebServer.exe", "-service", "-port=8080"}, CommandLine::Service::Run},
+        {{"VakorWebServer", "-port", "8080"}, CommandLine::Service::None},
+    };
+    for (const auto& c : cases) {
+        CommandLine parsed = parseCommandLine(static_cast<int>(c.args.size()), c.args.data());
+        EXPECT_EQ(parsed.outcome, CommandLine::Outcome::Run) << c.args[1];
+        EXPECT_EQ(parsed.service, c.service) << c.args[1];
+    }
+    std::vector<const char*> valued{"VakorWebServer", "-service=yes"};
+    EXPECT_EQ(parseCommandLine(static_cast<int>(valued.size()), valued.data()).outcome, CommandLine::Outcome::Invalid);
+    EXPECT_NE(optionSummary("VakorWebServer").find("-install-service"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vakor

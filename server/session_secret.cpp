@@ -1,15 +1,12 @@
 #include "server/session_secret.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "server/config/crypto.h"
+#include "server/platform/files.h"
 
 namespace vakor {
 
@@ -32,12 +29,7 @@ Result<std::string> loadOrCreateSecret(const std::string& exeDir) {
     std::filesystem::create_directories(path.parent_path(), ec);
     if (!ec) {
         // A failure to write only means the key lasts for this run.
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::fchmod(fd, 0600);
-            [[maybe_unused]] auto written = ::write(fd, key->data(), key->size());
-            ::close(fd);
-        }
+        [[maybe_unused]] Status written = platform::writeOwnerOnlyFile(path.string(), *key);
     }
     return key;
 }

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "calls/jalali.h"
+#include "server/platform/process.h"
 
 namespace vakor::demo {
 
@@ -30,8 +31,7 @@ CivilDate localToday() { return localDateAt(std::time(nullptr)); }
 
 int localSecondOfDay() {
     std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    std::tm local = platform::localTime(now);
     return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
 }
 

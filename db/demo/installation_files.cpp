@@ -1,10 +1,9 @@
-#include <sys/stat.h>
-
 #include <fstream>
 
 #include "db/demo/seeds.h"
 #include "db/demo/self_signed_pair.h"
 #include "server/config/cipher_key.h"
+#include "server/platform/files.h"
 
 namespace vakor::demo {
 namespace {
@@ -31,9 +30,8 @@ Result<std::string> writeHttpsPair(const std::filesystem::path& outDir) {
     auto pair = makeSelfSignedPair(kCertificateName);
     if (!pair) return wrap("https certificate", pair.error());
     Status written = writeFile(outDir / kCertificateFile, pair->certificate);
-    if (written) written = writeFile(outDir / kPrivateKeyFile, pair->privateKey);
+    if (written) written = platform::writeOwnerOnlyFile((outDir / kPrivateKeyFile).string(), pair->privateKey);
     if (!written) return written.error();
-    chmod((outDir / kPrivateKeyFile).c_str(), S_IRUSR | S_IWUSR);
     return std::string("  <HttpsCertificate>") + kCertificateFile + "</HttpsCertificate>\n" +
            "  <HttpsPrivateKey>" + kPrivateKeyFile + "</HttpsPrivateKey>\n";
 }
@@ -69,11 +67,8 @@ Status writeInstallationFiles(DemoContext& context) {
     if (!written) return written;
 
     std::filesystem::path keyFile = context.outDir / config::kCipherKeyFile;
-    written = writeFile(keyFile, config::formatCipherKeyFile(context.key));
-    if (!written) return written;
     // The key opens every stored secret of the installation: readable by its owner only.
-    chmod(keyFile.c_str(), S_IRUSR | S_IWUSR);
-    return {};
+    return platform::writeOwnerOnlyFile(keyFile.string(), config::formatCipherKeyFile(context.key));
 }
 
 }  // namespace vakor::demo

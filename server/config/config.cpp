@@ -13,6 +13,7 @@
 #include "server/config/cipher.h"
 #include "server/core/log.h"
 #include "server/core/strings.h"
+#include "server/platform/odbc_driver.h"
 
 namespace vakor::config {
 namespace {
@@ -117,7 +118,7 @@ Result<db::ConnectionSettings> loadConfig(const std::string& exeDir) {
         settings.dataSource += kDefaultPort;
     }
     settings.exeDir = exeDir;
-    settings.odbcDriver = envOr("VAKOR_ODBC_DRIVER", settings.odbcDriver);
+    settings.odbcDriver = envOr("VAKOR_ODBC_DRIVER", platform::kDefaultOdbcDriver);
     settings.verifyServerCertificate = envOr("VAKOR_DB_VERIFY_CERT", "") == "1";
     settings.caFile = envOr("VAKOR_DB_CA_FILE", "");
     auto timeout = statementTimeoutFromEnv(settings.statementTimeout);

@@ -1,5 +1,7 @@
 #include "server/core/civil_date.h"
 
+#include "server/platform/process.h"
+
 namespace vakor {
 namespace {
 
@@ -47,8 +49,7 @@ bool isCalendarDate(CivilDate date) {
 }
 
 CivilDate localDateAt(std::time_t instant) {
-    std::tm local{};
-    localtime_r(&instant, &local);
+    std::tm local = platform::localTime(instant);
     return CivilDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 

@@ -1,10 +1,6 @@
 #include "server/core/log.h"
 #include "server/core/log_disk.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
@@ -16,15 +12,14 @@
 #include <vector>
 
 #include "server/core/strings.h"
+#include "server/platform/files.h"
+#include "server/platform/process.h"
 
 namespace vakor {
 namespace {
 
 constexpr const char* kLogSubdir = "Log/VakorWebServer";
 constexpr const char* kLogFileName = "VakorWebServer.log";
-// The log holds typed user names and client addresses: the owner writes it, the group may read
-// it (an operators' group, say), others may not.
-constexpr mode_t kLogFileMode = 0640;
 
 std::string g_exeDir;
 std::string g_scriptDir;
@@ -41,8 +36,7 @@ const char* levelName(LogLevel level) {
 
 std::string localTime(const char* format) {
     std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    localtime_r(&now, &parts);
+    std::tm parts = platform::localTime(now);
     char text[32];
     std::strftime(text, sizeof text, format, &parts);
     return text;
@@ -56,7 +50,7 @@ std::string localTime(const char* format) {
 struct LogSink {
     std::mutex mutex;
     std::condition_variable roundEnded;
-    int fd = -1;  // owned for the life of the process; the system closes it at exit
+    std::FILE* file = nullptr;  // owned for the life of the process; the system closes it at exit
     std::string pending;
     std::uint64_t appendedLines = 0;
     std::uint64_t syncedLines = 0;
@@ -70,15 +64,10 @@ LogSink& sink() {
     return *instance;
 }
 
-// Writes the bytes whole; false when the file refuses them (a full disk, say).
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
+// Writes the bytes whole and hands them to the system; false when the file refuses them (a full
+// disk, say).
+bool writeAll(std::FILE* file, std::string_view bytes) {
+    return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
 }
 
 // Appends the line "[time] | LEVEL | message" and returns once a finished sync covers it. The
@@ -86,7 +75,7 @@ bool writeAll(int fd, std::string_view bytes) {
 void appendAndSync(LogLevel level, std::string_view shown) {
     LogSink& log = sink();
     std::unique_lock lock(log.mutex);
-    if (log.fd < 0) return;
+    if (log.file == nullptr) return;
     // Appended piece by piece: g++ 12 at -O3 reports a false -Wrestrict for chained operator+.
     log.pending.append("[").append(localTime("%Y-%m-%d %H:%M:%S")).append("] | ").append(levelName(level)).append(" | ");
     log.pending.append(shown);
@@ -101,10 +90,10 @@ void appendAndSync(LogLevel level, std::string_view shown) {
         std::string batch;
         batch.swap(log.pending);
         const std::uint64_t covers = log.appendedLines;
-        const int fd = log.fd;
+        std::FILE* const file = log.file;
         lock.unlock();
         // A failed write or sync loses these lines only; their writers go on.
-        bool kept = writeAll(fd, batch) && ::fdatasync(fd) == 0;
+        bool kept = writeAll(file, batch) && platform::syncFile(file);
         lock.lock();
         if (kept) log.bytesOnDisk += batch.size();
         log.syncedLines = covers;
@@ -122,7 +111,7 @@ std::string workingDirectory() {
 // The directory part of argument zero, made absolute against the working directory so that a
 // program started by a bare name finds Config/ and Log/ where it was started.
 std::string directoryOf(const std::string& argv0, const std::string& cwd) {
-    auto slash = argv0.find_last_of('/');
+    auto slash = argv0.find_last_of(platform::kPathSeparators);
     std::string dir = slash == std::string::npos ? "." : argv0.substr(0, slash == 0 ? 1 : slash);
     std::filesystem::path path(dir);
     if (path.is_relative()) path = std::filesystem::path(cwd) / path;
@@ -141,19 +130,16 @@ void initLog(const char* argv0) {
     std::filesystem::path dir = std::filesystem::path(g_exeDir) / kLogSubdir;
     std::filesystem::create_directories(dir, ignored);
     std::string path = (dir / kLogFileName).string();
-    ::unlink(path.c_str());
-
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_TRUNC | O_CLOEXEC, kLogFileMode);
-    if (fd < 0) {
-        std::fprintf(stderr, "Log file create failed: open %s: %s\n", path.c_str(), std::strerror(errno));
+    auto created = platform::createLogFile(path);
+    if (!created) {
+        std::fprintf(stderr, "Log file create failed: %s\n", created.error().message.c_str());
         return;
     }
-    // Exactly that mode, whatever the process's umask would leave or a file left behind had.
-    ::fchmod(fd, kLogFileMode);
+    FILE* file = *created;
     {
         LogSink& log = sink();
         std::lock_guard lock(log.mutex);
-        log.fd = fd;
+        log.file = file;
         log.bytesOnDisk = 0;
     }
     std::fprintf(stderr, "%s [%s] | INIT | Log file created at %s\n", localTime("%Y/%m/%d %H:%M:%S").c_str(),

@@ -1,22 +1,17 @@
 #include "server/http/open_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace vakor::http {
 
 // The path is the file's real path, checked by the handler; a link put in its place since then is
 // not followed.
-OpenFile::OpenFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)) {}
+OpenFile::OpenFile(const std::string& path) : file_(path) {}
 
-OpenFile::~OpenFile() {
-    if (fd_ >= 0) ::close(fd_);
-}
+OpenFile::~OpenFile() = default;
 
-OpenFile::OpenFile(OpenFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+OpenFile::OpenFile(OpenFile&& other) noexcept : file_(std::move(other.file_)) {}
 
 long long OpenFile::readAt(char* buffer, std::size_t size, std::uint64_t offset) const {
-    return ::pread(fd_, buffer, size, static_cast<off_t>(offset));
+    return file_.readAt(buffer, size, offset);
 }
 
 }  // namespace vakor::http

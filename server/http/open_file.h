@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "server/platform/files.h"
+
 namespace vakor::http {
 
 class OpenFile {
@@ -15,12 +17,12 @@ public:
     OpenFile& operator=(OpenFile&&) = delete;
     OpenFile(const OpenFile&) = delete;
 
-    bool valid() const { return fd_ >= 0; }
+    bool valid() const { return file_.valid(); }
     // Positioned read; the number of bytes read, or -1.
     long long readAt(char* buffer, std::size_t size, std::uint64_t offset) const;
 
 private:
-    int fd_ = -1;
+    platform::ReadOnlyFile file_;
 };
 
 }  // namespace vakor::http

@@ -1,6 +1,6 @@
 // Reaching a host from this machine: resolving its name and trying its TCP port, each within a
 // limit, without sending anything. The connection tests of the settings pages use it.
-// This file pair is the platform's socket code (POSIX here; a Windows build gives its own).
+// The socket calls themselves are the platform layer's (server/platform/sockets.h).
 #pragma once
 
 #include <chrono>

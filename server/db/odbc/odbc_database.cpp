@@ -1,7 +1,5 @@
 #include "server/db/odbc/odbc_database.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +7,7 @@
 #include "server/db/odbc/odbc_connection.h"
 #include "server/db/odbc/odbc_connection_string.h"
 #include "server/db/pooled_database.h"
+#include "server/platform/process.h"
 
 namespace vakor::db::odbc {
 namespace {
@@ -19,12 +18,14 @@ Status installFreeTdsConfig(const std::string& text) {
     std::error_code ec;
     std::filesystem::path directory = std::filesystem::temp_directory_path(ec);
     if (ec) return Error{"FreeTDS configuration: " + ec.message()};
-    std::filesystem::path file = directory / ("vakor-freetds-" + std::to_string(::getpid()) + ".conf");
+    std::filesystem::path file = directory / ("vakor-freetds-" + std::to_string(platform::processId()) + ".conf");
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << text;
     out.close();
     if (!out) return Error{"FreeTDS configuration: cannot write " + file.string()};
-    if (::setenv("FREETDSCONF", file.c_str(), 1) != 0) return Error{"FreeTDS configuration: cannot set FREETDSCONF"};
+    if (Status set = platform::setEnvironment("FREETDSCONF", file.string()); !set) {
+        return wrap("FreeTDS configuration", set.error());
+    }
     return {};
 }
 

@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include <sql.h>
-
 #include "server/core/result.h"
+#include "server/db/odbc/odbc_api.h"
 
 namespace vakor::db::odbc {
 

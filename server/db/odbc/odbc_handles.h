@@ -4,9 +4,7 @@
 
 #include <utility>
 
-#include <sql.h>
-#include <sqlext.h>
-#include <sqlucode.h>
+#include "server/db/odbc/odbc_api.h"
 
 namespace vakor::db::odbc {
 

@@ -5,9 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include <sql.h>
-#include <sqlext.h>
-#include <sqlucode.h>
+#include "server/db/odbc/odbc_api.h"
 
 namespace vakor::db::odbc {
 
