@@ -2,11 +2,11 @@
 // The benchmark driver behind bench/run: starts the server over a prepared demo installation,
 // takes every figure together with its reference measured in the same run, and prints the table.
 //
-//   node bench/bench.js --build DIR --install DIR [--cc-install DIR] [--only callcenter|dashboard|maintenance]
+//   node bench/bench.js --build DIR --install DIR [--cc-install DIR] [--only callcenter|dashboard|maintenance|export]
 //
 // --cc-install names the installation of the call-center figures (a million messages); with
 // --only callcenter they are the only figures taken, with --only dashboard the dashboard's, with
-// --only maintenance the reset's.
+// --only maintenance the reset's, with --only export the export's.
 'use strict';
 
 const childProcess = require('node:child_process');
@@ -20,6 +20,7 @@ const { searchCases, measureSearch } = require('./lib/search');
 const { dashboardCases, measureDashboard } = require('./lib/dashboard');
 const { ccCases, measureCallCenter } = require('./lib/callcenter');
 const { measureReset } = require('./lib/maintenance');
+const { measureExport } = require('./lib/export');
 const { prepareRecording } = require('./lib/recording');
 const { rss, peakRss, resetPeakRss, stop } = require('./lib/processes');
 const { describeMachine, loadAverage } = require('./lib/machine');
@@ -126,6 +127,30 @@ async function maintenanceFigures(serverBin, installDir, add) {
   }
 }
 
+// The export figures, on a server of their own: about 100 000 calls and ten times fewer.
+async function exportFigures(serverBin, installDir, add) {
+  log('starting the server for the export figures');
+  const srv = await startServer(serverBin, installDir);
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'vakor-bench-export-'));
+  try {
+    const cookie = await login(srv.url);
+    const r = await measureExport({ url: srv.url, cookie, pid: srv.child.pid,
+      dbFile: path.join(installDir, 'vakor-demo.db'), lastDay: LAST_DAY, scratch, log });
+    for (const [size, m] of [['~100 000', r.large], ['~10 000', r.small]]) {
+      const same = m.server.rows === m.reference.rows && m.server.rows === m.total;
+      add(`export: ${size} calls as CSV`, s.ms(m.server.ms), s.ms(m.reference.ms),
+        'the same calls as CSV, sqlite3 shell', s.ratio(m.server.ms, m.reference.ms),
+        `${m.server.rows} rows (${same ? 'same count' : `DIFFERENT: reference ${m.reference.rows}, total ${m.total}`}), ` +
+        `${s.mib(m.server.bytes)}; server peak RSS ${s.mib(m.peak)}, ${s.mib(m.before)} before`);
+    }
+    add('export: peak RSS, ~100 000 against ~10 000 calls', s.mib(r.large.peak), s.mib(r.small.peak),
+      'the same export of ten times fewer calls', s.ratio(r.large.peak, r.small.peak), 'memory must not grow with the count');
+  } finally {
+    fs.rmSync(scratch, { recursive: true, force: true });
+    await stop(srv.child);
+  }
+}
+
 function printTable(rows, installDir, serverBin, loadBefore, began) {
   const machine = describeMachine();
   const calls = process.env.BENCH_CALLS ? ` (${process.env.BENCH_CALLS} calls)` : '';
@@ -176,6 +201,11 @@ async function main() {
   }
   if (only === 'maintenance') {
     await maintenanceFigures(serverBin, installDir, add);
+    printTable(rows, installDir, serverBin, loadBefore, began);
+    return;
+  }
+  if (only === 'export') {
+    await exportFigures(serverBin, installDir, add);
     printTable(rows, installDir, serverBin, loadBefore, began);
     return;
   }
@@ -263,6 +293,7 @@ async function main() {
 
   await dashboardFigures(serverBin, dashboardBin, installDir, add);
   await maintenanceFigures(serverBin, installDir, add);
+  await exportFigures(serverBin, installDir, add);
 
   if (ccDir) await callCenterFigures(serverBin, ccBin, ccDir, add);
   printTable(rows, installDir, serverBin, loadBefore, began);
