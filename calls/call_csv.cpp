@@ -66,7 +66,7 @@ ExportFileNames exportFileNames(std::time_t now) {
     char stamp[96];
     std::snprintf(stamp, sizeof stamp, "%04lld-%02lld-%02lld-%02d%02d", static_cast<long long>(date.year),
                   static_cast<long long>(date.month), static_cast<long long>(date.day), local.tm_hour, local.tm_min);
-    return {"calls-" + std::string(stamp) + ".csv", "تماس‌ها-" + std::string(stamp) + ".csv"};
+    return {"calls-" + std::string(stamp) + ".csv", "فهرست-تماس-" + std::string(stamp) + ".csv"};
 }
 
 }  // namespace vakor::calls

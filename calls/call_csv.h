@@ -22,7 +22,8 @@ void appendCallCsvRow(std::string& out, const CallRecord& call, std::int64_t num
 std::string persianCallType(std::string_view callType);
 
 // The names of an export made at `now`, after the local Jalali date and time: the ASCII name
-// ("calls-1403-01-05-1430.csv") and the Persian one ("تماس‌ها-1403-01-05-1430.csv").
+// ("calls-1403-01-05-1430.csv") and the Persian one ("فهرست-تماس-1403-01-05-1430.csv"),
+// without a zero-width non-joiner, which browsers replace in a download's name.
 struct ExportFileNames {
     std::string ascii, persian;
 };

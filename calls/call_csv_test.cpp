@@ -95,7 +95,7 @@ TEST(CallCsv, DownloadNamesCarryTheLocalJalaliDateAndTime) {
     std::smatch match;
     ASSERT_TRUE(std::regex_match(names.ascii, match, std::regex(R"(calls-(140[23]-\d\d-\d\d-\d{4})\.csv)")))
         << names.ascii;
-    EXPECT_EQ(names.persian, "تماس‌ها-" + match[1].str() + ".csv");
+    EXPECT_EQ(names.persian, "فهرست-تماس-" + match[1].str() + ".csv");
 }
 
 }  // namespace

@@ -244,7 +244,7 @@ TEST_F(CallExportApi, AnswersACsvDownloadAndLogsTheUserAndRows) {
     EXPECT_EQ(answer.header("Transfer-Encoding"), "chunked");
     std::string disposition = answer.header("Content-Disposition").value_or("");
     EXPECT_EQ(disposition.rfind("attachment; filename=\"calls-1", 0), 0u) << disposition;
-    EXPECT_NE(disposition.find("\"; filename*=UTF-8''%D8%AA%D9%85%D8%A7%D8%B3%E2%80%8C%D9%87%D8%A7-1"),
+    EXPECT_NE(disposition.find("\"; filename*=UTF-8''%D9%81%D9%87%D8%B1%D8%B3%D8%AA-%D8%AA%D9%85%D8%A7%D8%B3-1"),
               std::string::npos)
         << disposition;
     auto rows = parseCsv(answer.body.substr(3)).size() - 1;

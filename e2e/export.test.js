@@ -84,7 +84,7 @@ test('the export downloads a CSV file with as many calls as the count line shows
   release();
 
   const file = await download;
-  assert.match(file.suggestedFilename(), /^تماس‌ها-\d{4}-\d\d-\d\d-\d{4}\.csv$/);
+  assert.match(file.suggestedFilename(), /^فهرست-تماس-\d{4}-\d\d-\d\d-\d{4}\.csv$/);
   const bytes = fs.readFileSync(await file.path());
   assert.deepEqual([...bytes.subarray(0, 3)], [0xef, 0xbb, 0xbf], 'a byte-order mark first');
   const records = parseCsv(bytes.subarray(3).toString('utf8'));
