@@ -77,6 +77,7 @@ web::Router buildRouter(const AppContext& app) {
     route("GET", "/api/dashboard", Access::Login, dashboard::dashboardHandler);
     route("GET", "/api/dashboard/alerts", Access::Login, dashboard::dashboardAlertsHandler);
     route("POST", "/api/search", Access::Login, calls::searchHandler);
+    route("POST", "/api/search/export", Access::Login, calls::exportHandler);
     route("GET", "/api/servers", Access::Login, calls::serversHandler);
     route("GET", "/api/latest", Access::Login, calls::latestHandler);
     route("GET", "/api/tables", Access::Login, calls::tablesHandler);

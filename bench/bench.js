@@ -3,13 +3,14 @@
 // takes every figure together with its reference measured in the same run, and prints the table.
 //
 //   node bench/bench.js --build DIR --install DIR [--cc-install DIR]
-//                       [--only callcenter|dashboard|maintenance|search|http] [--before SERVER_BIN]
+//                       [--only callcenter|dashboard|maintenance|search|export|http] [--before SERVER_BIN]
 //
 // --cc-install names the installation of the call-center figures (a million messages); with
 // --only callcenter they are the only figures taken, with --only dashboard the dashboard's, with
-// --only maintenance the reset's, with --only search the search's, with --only http the server
-// core's (/api/latest, the same under a flood of wrong logins, a static file). --before names an
-// earlier build of the server whose core figures are taken in the same run, for the notes.
+// --only maintenance the reset's, with --only search the search's, with --only export the
+// export's, with --only http the server core's (/api/latest, the same under a flood of wrong
+// logins, a static file). --before names an earlier build of the server whose core figures are
+// taken in the same run, for the notes.
 'use strict';
 
 const childProcess = require('node:child_process');
@@ -26,6 +27,7 @@ const { ccCases, measureCallCenter } = require('./lib/callcenter');
 const { measureReset } = require('./lib/maintenance');
 const { measureUnderFlood } = require('./lib/flood');
 const { request } = require('./lib/http');
+const { measureExport } = require('./lib/export');
 const { prepareRecording } = require('./lib/recording');
 const { rss, peakRss, resetPeakRss, stop } = require('./lib/processes');
 const { describeMachine, loadAverage } = require('./lib/machine');
@@ -230,6 +232,30 @@ async function coreFigures(serverBin, installDir) {
   }
 }
 
+// The export figures, on a server of their own: about 100 000 calls and ten times fewer.
+async function exportFigures(serverBin, installDir, add) {
+  log('starting the server for the export figures');
+  const srv = await startServer(serverBin, installDir);
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'vakor-bench-export-'));
+  try {
+    const cookie = await login(srv.url);
+    const r = await measureExport({ url: srv.url, cookie, pid: srv.child.pid,
+      dbFile: path.join(installDir, 'vakor-demo.db'), lastDay: LAST_DAY, scratch, log });
+    for (const [size, m] of [['~100 000', r.large], ['~10 000', r.small]]) {
+      const same = m.server.rows === m.reference.rows && m.server.rows === m.total;
+      add(`export: ${size} calls as CSV`, s.ms(m.server.ms), s.ms(m.reference.ms),
+        'the same calls as CSV, sqlite3 shell', s.ratio(m.server.ms, m.reference.ms),
+        `${m.server.rows} rows (${same ? 'same count' : `DIFFERENT: reference ${m.reference.rows}, total ${m.total}`}), ` +
+        `${s.mib(m.server.bytes)}; server peak RSS ${s.mib(m.peak)}, ${s.mib(m.before)} before`);
+    }
+    add('export: peak RSS, ~100 000 against ~10 000 calls', s.mib(r.large.peak), s.mib(r.small.peak),
+      'the same export of ten times fewer calls', s.ratio(r.large.peak, r.small.peak), 'memory must not grow with the count');
+  } finally {
+    fs.rmSync(scratch, { recursive: true, force: true });
+    await stop(srv.child);
+  }
+}
+
 // The rows of the server's core: each beside its reference, today's build (--before) in the notes.
 async function httpFigures(serverBin, latestBin, installDir, beforeBin, add) {
   let before;
@@ -344,6 +370,11 @@ async function main() {
     printTable(rows, installDir, serverBin, loadBefore, began);
     return;
   }
+  if (only === 'export') {
+    await exportFigures(serverBin, installDir, add);
+    printTable(rows, installDir, serverBin, loadBefore, began);
+    return;
+  }
   if (only === 'dashboard') {
     await dashboardFigures(serverBin, dashboardBin, installDir, add);
     printTable(rows, installDir, serverBin, loadBefore, began);
@@ -428,6 +459,7 @@ async function main() {
 
   await dashboardFigures(serverBin, dashboardBin, installDir, add);
   await maintenanceFigures(serverBin, installDir, add);
+  await exportFigures(serverBin, installDir, add);
 
   if (ccDir) await callCenterFigures(serverBin, ccBin, ccDir, add);
   printTable(rows, installDir, serverBin, loadBefore, began);

@@ -3,11 +3,17 @@
 #include "calls/call_handlers.h"
 
 #include <cstdint>
+#include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "auth/auth_handlers.h"
+#include "calls/call_csv.h"
+#include "calls/call_export.h"
 #include "calls/call_search.h"
 #include "calls/call_store.h"
 #include "calls/call_tables.h"
@@ -17,7 +23,9 @@
 #include "server/core/log.h"
 #include "server/core/strings.h"
 #include "server/db/value_helpers.h"
+#include "server/core/csv.h"
 #include "server/web/answers.h"
+#include "server/web/content_disposition.h"
 #include "server/web/json_body.h"
 #include "server/web/paging.h"
 
@@ -59,10 +67,66 @@ void answerPage(const AppContext& app, const SearchFilters& filters, const web::
     res.json(200, answer);
 }
 
+// The search's body, read the one way for the search and its export: an object (an empty body
+// counts as {}), else answered 400.
+std::optional<nlohmann::json> searchBodyOrAnswer(web::Request& req, web::Response& res) {
+    return web::jsonObjectOrAnswer(req, res, web::NullBody::EmptyObject, "invalid request");
+}
+
+// One export across its pieces: the walk over the calls, the rows written so far, and whether it
+// came to an end. Dropped before its end, the client went away: that is logged too.
+struct ExportRun {
+    std::shared_ptr<db::Database> db;
+    CallExport walk;
+    std::string user;
+    std::vector<CallRecord> first;  // read before the answer began, so a failure could still be told
+    std::int64_t rows = 0;
+    bool ended = false;
+
+    ExportRun(std::shared_ptr<db::Database> database, CallExport calls, std::string nick)
+        : db(std::move(database)), walk(std::move(calls)), user(std::move(nick)) {}
+    ExportRun(const ExportRun&) = delete;
+    ExportRun& operator=(const ExportRun&) = delete;
+    ~ExportRun() {
+        if (!ended) {
+            logWrite(LogLevel::Warn, "EXPORT_ABORTED | user=%s | Rows: %lld", user.c_str(), static_cast<long long>(rows));
+        }
+    }
+
+    void append(std::string& out, const std::vector<CallRecord>& calls) {
+        for (const auto& call : calls) appendCallCsvRow(out, call, ++rows);
+    }
+
+    // The first piece: the byte-order mark, the header and the first batch; then a batch a piece.
+    web::BodyPiece produce(std::string& out) {
+        if (rows == 0 && !first.empty()) {
+            out += kUtf8ByteOrderMark;
+            out += callCsvHeader();
+            append(out, first);
+            first = {};
+            return web::BodyPiece::More;
+        }
+        auto calls = walk.next(*db);
+        if (!calls) {
+            ended = true;
+            logWrite(LogLevel::Error, "EXPORT_ERROR | user=%s | Rows: %lld | %s", user.c_str(),
+                     static_cast<long long>(rows), calls.error().message.c_str());
+            return web::BodyPiece::Failed;
+        }
+        if (calls->empty()) {
+            ended = true;
+            logWrite(LogLevel::Info, "EXPORT_DONE | user=%s | Rows: %lld", user.c_str(), static_cast<long long>(rows));
+            return web::BodyPiece::Last;
+        }
+        append(out, *calls);
+        return web::BodyPiece::More;
+    }
+};
+
 }  // namespace
 
 void searchHandler(const AppContext& app, web::Request& req, web::Response& res) {
-    auto body = web::jsonObjectOrAnswer(req, res, web::NullBody::EmptyObject, "invalid request");
+    auto body = searchBodyOrAnswer(req, res);
     if (!body) return;
     web::Page page = web::pageFromBody(*body, kCallPages);
     bool onlyCount = web::boolMember(*body, "count_only").ifPresent().value_or(false);
@@ -73,6 +137,37 @@ void searchHandler(const AppContext& app, web::Request& req, web::Response& res)
              filters.dateFrom.c_str(), filters.dateTo.c_str(), filters.type.c_str());
     if (onlyCount) answerCount(app, filters, res);
     else answerPage(app, filters, page, res);
+}
+
+void exportHandler(const AppContext& app, web::Request& req, web::Response& res) {
+    auto body = searchBodyOrAnswer(req, res);
+    if (!body) return;
+    SearchFilters filters = buildSearchFilters(*body);
+    std::string user = auth::sessionNick(req);
+    logWrite(LogLevel::Info, "EXPORT | user=%s | Filters: phone=%s, date=%s-%s, type=%s, sort=%s %s", user.c_str(),
+             filters.phone.c_str(), filters.dateFrom.c_str(), filters.dateTo.c_str(), filters.type.c_str(),
+             filters.sortBy.c_str(), filters.sortOrder.c_str());
+
+    // The first batch is read before the answer starts: until then a failure is a plain 500.
+    auto walk = CallExport::start(*app.db, std::move(filters));
+    if (!walk) return web::answerFailure(res, 500, LogLevel::Error, "EXPORT_ERROR", walk.error());
+    auto run = std::make_shared<ExportRun>(app.db, std::move(*walk), std::move(user));
+    auto first = run->walk.next(*app.db);
+    if (!first) {
+        run->ended = true;
+        return web::answerFailure(res, 500, LogLevel::Error, "EXPORT_ERROR", first.error());
+    }
+    if (first->empty()) {
+        // Nothing matches: the file holds its header alone.
+        run->ended = true;
+        logWrite(LogLevel::Info, "EXPORT_DONE | user=%s | Rows: 0", run->user.c_str());
+    }
+    run->first = std::move(*first);
+
+    ExportFileNames names = exportFileNames(std::time(nullptr));
+    res.setHeader("Content-Disposition", web::attachmentDisposition(names.ascii, names.persian));
+    if (run->ended) return res.text(200, std::string(kUtf8ByteOrderMark) + callCsvHeader(), "text/csv; charset=utf-8");
+    res.stream(200, "text/csv; charset=utf-8", [run](std::string& out) { return run->produce(out); });
 }
 
 void latestHandler(const AppContext& app, web::Request& req, web::Response& res) {

@@ -61,20 +61,22 @@ Result<SearchPage> runWholeUnion(db::Execer& db, const std::vector<std::string>&
     return runPageStatement(db, buildStoredKeySearchStatement(tables, filters, page, perPage), names);
 }
 
-// A start that the first `rank` calls of a search by date reach: the `rank`-th matching start of
-// the table that reaches the shortest way back (or forward). That table alone holds `rank` rows
-// inside the limit, so unless it stores calls twice the limit holds at least `rank` calls. None
-// when no table has that many matching rows. Tables are asked newest first (oldest first), each
-// only within the limit found so far, so a table of older calls costs one index probe. Oldest
-// first, the calls without a start come before every other, so the limit takes them in.
+}  // namespace
+
+// Tables are asked newest first (oldest first), each only within the limit found so far, so a
+// table of older calls costs one index probe. Oldest first, the calls without a start come before
+// every other, so the limit takes them in.
 Result<std::optional<StartLimit>> startLimitFor(db::Execer& db, const std::vector<std::string>& tables,
-                                                const SearchFilters& filters, bool newestFirst, std::int64_t rank) {
+                                                const SearchFilters& filters, bool newestFirst, std::int64_t rank,
+                                                const StartLimits& within) {
     auto edges = startEdges(db, tables, newestFirst);
     if (!edges) return edges.error();
     StartLimit::Side side = newestFirst ? StartLimit::Side::AtOrAfter : StartLimit::Side::AtOrBeforeOrNull;
     std::optional<StartLimit> limit;
     for (const auto& [edge, table] : *edges) {
-        db::Statement statement = buildStartRankStatement(table, filters, newestFirst, rank, limit);
+        StartLimits limits = within;
+        if (limit) limits.push_back(*limit);
+        db::Statement statement = buildStartRankStatement(table, filters, newestFirst, rank, limits);
         auto rows = db.query(statement.sql, statement.params);
         if (!rows) return wrap("start rank", rows.error());
         if (rows->rows.empty() || db::isNull(rows->rows.front()[0])) continue;
@@ -83,6 +85,8 @@ Result<std::optional<StartLimit>> startLimitFor(db::Execer& db, const std::vecto
     }
     return limit;
 }
+
+namespace {
 
 // The calls that come after every call inside `limit` in its search's order.
 StartLimit beyond(const StartLimit& limit) {

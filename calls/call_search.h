@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "calls/call_record.h"
@@ -26,6 +27,14 @@ struct SearchPage {
 // page statement run alone.
 Result<SearchPage> searchTables(db::Execer& db, std::int64_t page, std::int64_t perPage, const SearchFilters& filters,
                                 ChannelNameCache& names = processChannelNames(), SearchTotalCache* totals = nullptr);
+
+// A start that the first `rank` calls inside `within` of a search by date reach, newest first
+// (oldest first): the `rank`-th matching start of the table that reaches the shortest way back
+// (or forward). That table alone holds `rank` rows inside the limit, so unless it stores calls
+// twice the limit holds at least `rank` calls. None when no table has that many matching rows.
+Result<std::optional<StartLimit>> startLimitFor(db::Execer& db, const std::vector<std::string>& tables,
+                                                const SearchFilters& filters, bool newestFirst, std::int64_t rank,
+                                                const StartLimits& within = {});
 
 // The number of calls the search's deduplication keeps, without rows.
 Result<std::int64_t> buildCountQuery(db::Execer& db, const SearchFilters& filters, SearchTotalCache* totals = nullptr);

@@ -65,13 +65,14 @@ std::string withoutChar(std::string_view text, char removed) {
 
 constexpr std::string_view kStartColumn = "GregorianStartSaveDateTime";
 
-db::WhereClause whereWithin(const SearchFilters& filters, std::optional<StartLimit> limit) {
-    db::WhereClause where = buildWhereParams(filters);
-    if (!limit) return where;
+// The condition of one limit, its start added to the parameters when it has one.
+std::string limitCondition(const StartLimit& limit, std::vector<db::Param>& params) {
     std::string column(kStartColumn);
-    std::string value = db::addParam(where.params, limit->start);
+    if (limit.side == StartLimit::Side::Known) return column + " IS NOT NULL";
+    if (limit.side == StartLimit::Side::Unknown) return column + " IS NULL";
+    std::string value = db::addParam(params, limit.start);
     std::string condition;
-    switch (limit->side) {
+    switch (limit.side) {
         case StartLimit::Side::AtOrAfter: condition = column + " >= " + value; break;
         case StartLimit::Side::BeforeOrNull:
             condition = "(" + column + " < " + value + " OR " + column + " IS NULL)";
@@ -82,10 +83,23 @@ db::WhereClause whereWithin(const SearchFilters& filters, std::optional<StartLim
         case StartLimit::Side::After: condition = column + " > " + value; break;
         // Counting most of a table reads it in stored order: no index for this condition.
         case StartLimit::Side::NotAfter: condition = "ISNULL(" + column + ", 0) <= " + value; break;
+        case StartLimit::Side::Before: condition = column + " < " + value; break;
+        case StartLimit::Side::AtOrBefore: condition = column + " <= " + value; break;
+        case StartLimit::Side::Known:
+        case StartLimit::Side::Unknown: break;  // answered above, without a parameter
     }
-    where.text += (where.text.empty() ? "WHERE " : " AND ") + condition;
+    return condition;
+}
+
+db::WhereClause whereWithin(const SearchFilters& filters, const StartLimits& limits) {
+    db::WhereClause where = buildWhereParams(filters);
+    for (const auto& limit : limits) {
+        where.text += (where.text.empty() ? "WHERE " : " AND ") + limitCondition(limit, where.params);
+    }
     return where;
 }
+
+StartLimits limitsOf(std::optional<StartLimit> limit) { return limit ? StartLimits{*limit} : StartLimits{}; }
 
 std::string unionOf(const std::vector<std::string>& tables, const std::string& where,
                     std::string (*select)(std::string_view table)) {
@@ -250,7 +264,12 @@ db::Statement buildSearchStatement(const std::vector<std::string>& tables, const
 
 db::Statement buildStoredKeySearchStatement(const std::vector<std::string>& tables, const SearchFilters& filters,
                                         std::int64_t page, std::int64_t perPage, std::optional<StartLimit> limit) {
-    db::WhereClause where = whereWithin(filters, limit);
+    return buildStoredKeySearchStatement(tables, filters, page, perPage, limitsOf(limit));
+}
+
+db::Statement buildStoredKeySearchStatement(const std::vector<std::string>& tables, const SearchFilters& filters,
+                                        std::int64_t page, std::int64_t perPage, const StartLimits& limits) {
+    db::WhereClause where = whereWithin(filters, limits);
     SortClause sort = getSortClause(filters);
     db::Statement statement;
     statement.sql = "WITH Combined AS (" + unionOf(tables, where.text, storedCallRowSelect) +
@@ -348,7 +367,7 @@ db::Statement buildCountStatement(const std::vector<std::string>& tables, const 
 
 db::Statement buildKeyCountStatement(const std::vector<std::string>& tables, const SearchFilters& filters,
                                  std::optional<StartLimit> limit) {
-    db::WhereClause where = whereWithin(filters, limit);
+    db::WhereClause where = whereWithin(filters, limitsOf(limit));
     return {"WITH Combined AS (" + unionOf(tables, where.text, callKeySelect) +
                 ") SELECT COUNT(*) FROM (SELECT DISTINCT StartKey, DialedNumber, CallerID FROM Combined) d",
             std::move(where.params)};
@@ -356,7 +375,12 @@ db::Statement buildKeyCountStatement(const std::vector<std::string>& tables, con
 
 db::Statement buildStartRankStatement(const std::string& table, const SearchFilters& filters, bool newestFirst,
                                   std::int64_t rank, std::optional<StartLimit> limit) {
-    db::WhereClause where = whereWithin(filters, limit);
+    return buildStartRankStatement(table, filters, newestFirst, rank, limitsOf(limit));
+}
+
+db::Statement buildStartRankStatement(const std::string& table, const SearchFilters& filters, bool newestFirst,
+                                  std::int64_t rank, const StartLimits& limits) {
+    db::WhereClause where = whereWithin(filters, limits);
     std::string start(kStartColumn);
     // Rows without a start come first oldest first; they lie inside every limit of that side.
     where.text += (where.text.empty() ? "WHERE " : " AND ") + start + " IS NOT NULL";

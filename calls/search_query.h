@@ -61,11 +61,15 @@ std::vector<std::string> searchableTables(const std::vector<std::string>& discov
 // search and after every other in a descending one, so the sides pair up: AtOrAfter with
 // BeforeOrNull (newest first), AtOrBeforeOrNull with After (oldest first); NotAfter is
 // AtOrBeforeOrNull written so that counting most of a table reads it in stored order.
+// Before, AtOrBefore and Known (any stored start; `start` unused) leave out the calls without
+// one, Unknown (`start` unused) keeps only those: an export walks the calls in ranges of starts.
 struct StartLimit {
-    enum class Side { AtOrAfter, BeforeOrNull, AtOrBeforeOrNull, After, NotAfter };
+    enum class Side { AtOrAfter, BeforeOrNull, AtOrBeforeOrNull, After, NotAfter, Before, AtOrBefore, Known, Unknown };
     Side side;
     std::int64_t start;
 };
+// Several limits at once: the calls inside every one of them.
+using StartLimits = std::vector<StartLimit>;
 
 // The page statement: the union of the tables' call rows, one row per call (start time, dialled
 // and calling number), the kept row being the one of the table whose name sorts first (then the
@@ -79,6 +83,8 @@ db::Statement buildSearchStatement(const std::vector<std::string>& tables, const
 db::Statement buildStoredKeySearchStatement(const std::vector<std::string>& tables, const SearchFilters& filters,
                                         std::int64_t page, std::int64_t perPage,
                                         std::optional<StartLimit> limit = std::nullopt);
+db::Statement buildStoredKeySearchStatement(const std::vector<std::string>& tables, const SearchFilters& filters,
+                                        std::int64_t page, std::int64_t perPage, const StartLimits& limits);
 // The number of distinct calls the search's deduplication keeps, as the page statement's window
 // would count them. `tables` must not be empty.
 db::Statement buildCountStatement(const std::vector<std::string>& tables, const SearchFilters& filters);
@@ -114,6 +120,8 @@ db::Statement buildCandidateCallsStatement(const std::vector<std::string>& table
 // answers it by reading `rank` rows.
 db::Statement buildStartRankStatement(const std::string& table, const SearchFilters& filters, bool newestFirst,
                                   std::int64_t rank, std::optional<StartLimit> limit = std::nullopt);
+db::Statement buildStartRankStatement(const std::string& table, const SearchFilters& filters, bool newestFirst,
+                                  std::int64_t rank, const StartLimits& limits);
 // The table's newest (or oldest) stored start as StartKey; NULL for an empty table.
 db::Statement buildStartEdgeStatement(const std::string& table, bool newest);
 

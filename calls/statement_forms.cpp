@@ -66,9 +66,18 @@ Result<std::vector<db::StatementForm>> statementForms(db::Execer& db) {
                                       {db::Null{}, db::Null{}, std::string(), std::string()}};
     forms.push_back(form("search candidate calls",
                          buildCandidateCallsStatement(tables, filters, {kSampleStart, kSampleStart + 1}, true, edges)));
+    using Side = StartLimit::Side;
+    forms.push_back(form("export range", buildStoredKeySearchStatement(
+                                             tables, filters, 1, 0,
+                                             StartLimits{{Side::Before, kSampleStart}, {Side::AtOrAfter, kSampleStart}})));
+    forms.push_back(form("export calls without a start",
+                         buildStoredKeySearchStatement(tables, filters, 2, kSamplePerPage, StartLimits{{Side::Unknown, 0}})));
     for (const auto& table : tables) {
         forms.push_back(form("best rows in " + table, buildTableBestStatement(table, filters, kSamplePerPage * 2)));
         forms.push_back(form("start rank in " + table, buildStartRankStatement(table, filters, true, 10, limit)));
+        forms.push_back(form("export rank in " + table,
+                             buildStartRankStatement(table, filters, false, 10,
+                                                     StartLimits{{Side::Known, 0}, {Side::After, kSampleStart}})));
         forms.push_back(form("newest start in " + table, buildStartEdgeStatement(table, true)));
         forms.push_back(form("table shape of " + table, buildTableShapeStatement(table, kSampleStart)));
         forms.push_back(form("latest calls in " + table, buildLatestStatement(table, 0, kSamplePerPage)));

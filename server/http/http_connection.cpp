@@ -216,6 +216,7 @@ void HttpConnection<Stream>::doWrite(std::shared_ptr<web::Response> res) {
         res->status = 500;
     }
     if (res->file) return doWriteFileHead(std::move(res));
+    if (res->producer) return doWriteStreamHead(std::move(res));
     auto message = std::make_shared<bhttp::response<bhttp::string_body>>();
     copyHead(*res, version_, message->base());
     message->keep_alive(keepAlive_);
@@ -298,6 +299,92 @@ void HttpConnection<Stream>::onChunkRead(std::size_t bytes, bool failed) {
                              return fail(ec, "write chunk");
                          }
                          self->doReadChunk();
+                     });
+}
+
+// A produced body: the head, then each piece as it comes, written before the next is asked for.
+template <class Stream>
+void HttpConnection<Stream>::doWriteStreamHead(std::shared_ptr<web::Response> res) {
+    producer_ = std::move(res->producer);
+    using Head = bhttp::response<bhttp::empty_body>;
+    auto message = std::make_shared<Head>();
+    copyHead(*res, version_, message->base());
+    chunked_ = version_ >= 11;
+    if (!chunked_) keepAlive_ = false;
+    message->keep_alive(keepAlive_);
+    if (chunked_) message->chunked(true);
+    auto serializer = std::make_shared<bhttp::response_serializer<bhttp::empty_body>>(*message);
+    headKeeper_ = std::make_shared<std::pair<std::shared_ptr<Head>, decltype(serializer)>>(message, serializer);
+    lowest().expires_after(context_.options.stalledWriteTimeout);
+    bhttp::async_write_header(stream_, *serializer,
+                              [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+                                  self->headKeeper_.reset();
+                                  if (ec) {
+                                      self->producer_ = nullptr;
+                                      return fail(ec, "write header");
+                                  }
+                                  self->doProduce();
+                              });
+}
+
+// The producer runs on the worker pool (it may ask the database); no write is pending meanwhile,
+// so the write timer is stopped until the piece is there.
+template <class Stream>
+void HttpConnection<Stream>::doProduce() {
+    lowest().expires_never();
+    net::post(context_.workers, [self = this->shared_from_this()] {
+        self->piece_.clear();
+        web::BodyPiece piece = web::BodyPiece::Failed;
+        try {
+            piece = self->producer_(self->piece_);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "http stream: producer failed: %s\n", e.what());
+        } catch (...) {
+            std::fprintf(stderr, "http stream: producer failed: unknown exception\n");
+        }
+        net::post(self->stream_.get_executor(), [self, piece] { self->onProduced(piece); });
+    });
+}
+
+template <class Stream>
+void HttpConnection<Stream>::onProduced(web::BodyPiece piece) {
+    if (piece == web::BodyPiece::Failed) {
+        // The head promised a whole body: closing without its end tells the client it is not.
+        producer_ = nullptr;
+        keepAlive_ = false;
+        return doClose();
+    }
+    bool last = piece == web::BodyPiece::Last;
+    if (piece_.empty()) return last ? doFinishStream() : doProduce();  // an empty chunk would end the body
+    doWritePiece(last);
+}
+
+template <class Stream>
+void HttpConnection<Stream>::doWritePiece(bool last) {
+    auto written = [self = this->shared_from_this(), last](beast::error_code ec, std::size_t) {
+        if (ec) {
+            // The client went away: the producer is dropped and makes nothing more.
+            self->producer_ = nullptr;
+            return fail(ec, "write piece");
+        }
+        if (last) return self->doFinishStream();
+        self->doProduce();
+    };
+    lowest().expires_after(context_.options.stalledWriteTimeout);
+    if (chunked_) return net::async_write(stream_, bhttp::make_chunk(net::buffer(piece_)), std::move(written));
+    net::async_write(stream_, net::buffer(piece_), std::move(written));
+}
+
+template <class Stream>
+void HttpConnection<Stream>::doFinishStream() {
+    producer_ = nullptr;
+    piece_.clear();
+    piece_.shrink_to_fit();
+    if (!chunked_) return onWrite({}, true);
+    lowest().expires_after(context_.options.stalledWriteTimeout);
+    net::async_write(stream_, bhttp::make_chunk_last(),
+                     [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+                         self->onWrite(ec, !self->keepAlive_);
                      });
 }
 

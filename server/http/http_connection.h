@@ -58,6 +58,11 @@ private:
     void doWriteFileHead(std::shared_ptr<web::Response> res);
     void doReadChunk();
     void onChunkRead(std::size_t bytes, bool failed);
+    void doWriteStreamHead(std::shared_ptr<web::Response> res);
+    void doProduce();
+    void onProduced(web::BodyPiece piece);
+    void doWritePiece(bool last);
+    void doFinishStream();
     void doClose();
     void doDrain();
     void answerAndClose(unsigned status, const char* text);
@@ -78,6 +83,11 @@ private:
     std::uint64_t fileRemaining_ = 0;
     std::string chunk_;
     std::shared_ptr<void> headKeeper_;  // keeps the header serializer alive while it is written
+
+    // The body being produced piece by piece, if any, and its piece in flight.
+    web::BodyProducer producer_;
+    std::string piece_;
+    bool chunked_ = false;  // HTTP/1.1 frames the pieces as chunks; HTTP/1.0 ends the body by closing
 };
 
 template <class Stream>

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "server/web/allowed_hosts.h"
+#include "server/web/content_disposition.h"
 #include "server/web/response.h"
 #include "server/web/redirects.h"
 
@@ -93,6 +94,25 @@ TEST(ResponseHeaders, AValueOrNameThatCouldEndItsLineIsFound) {
         Response name = res;
         name.headers.emplace_back("X-" + bad, "v");
         EXPECT_EQ(firstUnsafeHeader(name), "X-" + bad);
+    }
+}
+
+TEST(ContentDisposition, TheAsciiNameStaysInsideItsQuotesAndTheRealNameIsPercentEncoded) {
+    struct Case {
+        std::string ascii, utf8, expected;
+    };
+    for (const Case& c : {
+             Case{"calls-1403-01-05.csv", "calls-1403-01-05.csv",
+                  "attachment; filename=\"calls-1403-01-05.csv\"; filename*=UTF-8''calls-1403-01-05.csv"},
+             Case{"a\"b\\c\r\nd.csv", "a b;\"c\".csv",
+                  "attachment; filename=\"a_b_c__d.csv\"; filename*=UTF-8''a%20b%3B%22c%22.csv"},
+             Case{"x\xD8\xAA.csv", "\xD8\xAA.csv", "attachment; filename=\"x__.csv\"; filename*=UTF-8''%D8%AA.csv"},
+         }) {
+        std::string value = attachmentDisposition(c.ascii, c.utf8);
+        EXPECT_EQ(value, c.expected) << c.ascii;
+        Response res;
+        res.setHeader("Content-Disposition", value);
+        EXPECT_EQ(firstUnsafeHeader(res), std::nullopt) << c.ascii;
     }
 }
 

@@ -41,6 +41,7 @@ void Response::text(int statusCode, std::string content, std::string contentType
     status = statusCode;
     body = std::move(content);
     file.reset();
+    producer = nullptr;
     setHeader("Content-Type", std::move(contentType));
 }
 
@@ -52,7 +53,16 @@ void Response::redirect(int statusCode, const std::string& location) {
     status = statusCode;
     body.clear();
     file.reset();
+    producer = nullptr;
     setHeader("Location", location);
+}
+
+void Response::stream(int statusCode, std::string contentType, BodyProducer produce) {
+    status = statusCode;
+    body.clear();
+    file.reset();
+    producer = std::move(produce);
+    setHeader("Content-Type", std::move(contentType));
 }
 
 std::optional<std::string> firstUnsafeHeader(const Response& res) {

@@ -201,6 +201,9 @@
   var listGeneration = 0;
   var pickers = {};
 
+  // The export button (export.js) exports the search the list shows; before any search, the form's.
+  ui.callsSearchBody = function () { return Object.assign({}, searchBody || readSearchBody()); };
+
   var el = ui.el;
 
   function fa(value) {
