@@ -3,7 +3,10 @@
 // line breaks, Persian and formula starts: for several searches every CSV row is the search's
 // call at the same place, column by column; the answer's form; login; and a body the search
 // refuses.
+#include <chrono>
 #include <cstdint>
+#include <fstream>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -151,6 +154,19 @@ protected:
         delete server_;
         server_ = nullptr;
     }
+    // Whether a line of the access audit file holds both pieces, waiting a few seconds for it.
+    static bool auditHolds(const std::string& first, const std::string& second) {
+        const std::string path = server_->dir() + "/Log/audit/access.jsonl";
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            std::ifstream file(path);
+            for (std::string line; std::getline(file, line);) {
+                if (line.find(first) != std::string::npos && line.find(second) != std::string::npos) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
     void SetUp() override {
         ASSERT_NE(server_, nullptr);
         client_ = std::make_unique<HttpClient>(server_->client());
@@ -252,6 +268,9 @@ TEST_F(CallExportApi, AnswersACsvDownloadAndLogsTheUserAndRows) {
     EXPECT_EQ(rows, count);
     std::string log = server_->logText();
     EXPECT_NE(log.find("EXPORT_DONE | user=admin | Rows: " + std::to_string(count)), std::string::npos);
+    // The access audit holds the export with its rows; it is written as the export's run ends,
+    // which may come just after the last piece reached the client.
+    EXPECT_TRUE(auditHolds(R"("action":"export")", R"("rows":)" + std::to_string(count)));
 
     // A search that finds nothing gives the header alone.
     auto none = client_->postJson("/api/search/export", R"({"phone": "no such number"})");

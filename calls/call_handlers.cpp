@@ -73,24 +73,34 @@ std::optional<nlohmann::json> searchBodyOrAnswer(web::Request& req, web::Respons
     return web::jsonObjectOrAnswer(req, res, web::NullBody::EmptyObject, "invalid request");
 }
 
+// Who asked for an export and what: for the access audit.
+struct ExportAsker {
+    std::shared_ptr<audit::AccessAudit> audit;
+    std::string address;
+    std::string search;
+};
+
 // One export across its pieces: the walk over the calls, the rows written so far, and whether it
-// came to an end. Dropped before its end, the client went away: that is logged too.
+// came to an end. Dropped before its end, the client went away: that is logged too. However it
+// ends, the access audit gets the export with the rows that were sent.
 struct ExportRun {
     std::shared_ptr<db::Database> db;
     CallExport walk;
     std::string user;
+    ExportAsker asker;
     std::vector<CallRecord> first;  // read before the answer began, so a failure could still be told
     std::int64_t rows = 0;
     bool ended = false;
 
-    ExportRun(std::shared_ptr<db::Database> database, CallExport calls, std::string nick)
-        : db(std::move(database)), walk(std::move(calls)), user(std::move(nick)) {}
+    ExportRun(std::shared_ptr<db::Database> database, CallExport calls, std::string nick, ExportAsker by)
+        : db(std::move(database)), walk(std::move(calls)), user(std::move(nick)), asker(std::move(by)) {}
     ExportRun(const ExportRun&) = delete;
     ExportRun& operator=(const ExportRun&) = delete;
     ~ExportRun() {
         if (!ended) {
             logWrite(LogLevel::Warn, "EXPORT_ABORTED | user=%s | Rows: %lld", user.c_str(), static_cast<long long>(rows));
         }
+        audit::recordExport(asker.audit.get(), user, asker.address, rows, asker.search);
     }
 
     void append(std::string& out, const std::vector<CallRecord>& calls) {
@@ -144,6 +154,7 @@ void exportHandler(const AppContext& app, web::Request& req, web::Response& res)
     if (!body) return;
     SearchFilters filters = buildSearchFilters(*body);
     std::string user = auth::sessionNick(req);
+    ExportAsker asker{app.audit, req.peerAddress, toJson(filters).dump()};
     logWrite(LogLevel::Info, "EXPORT | user=%s | Filters: phone=%s, date=%s-%s, type=%s, sort=%s %s", user.c_str(),
              filters.phone.c_str(), filters.dateFrom.c_str(), filters.dateTo.c_str(), filters.type.c_str(),
              filters.sortBy.c_str(), filters.sortOrder.c_str());
@@ -151,7 +162,7 @@ void exportHandler(const AppContext& app, web::Request& req, web::Response& res)
     // The first batch is read before the answer starts: until then a failure is a plain 500.
     auto walk = CallExport::start(*app.db, std::move(filters));
     if (!walk) return web::answerFailure(res, 500, LogLevel::Error, "EXPORT_ERROR", walk.error());
-    auto run = std::make_shared<ExportRun>(app.db, std::move(*walk), std::move(user));
+    auto run = std::make_shared<ExportRun>(app.db, std::move(*walk), std::move(user), std::move(asker));
     auto first = run->walk.next(*app.db);
     if (!first) {
         run->ended = true;

@@ -1,5 +1,7 @@
 #include "dashboard/heavy_reads.h"
 
+#include "server/db/heavy_reads.h"
+
 namespace vakor::dashboard {
 
 ComputedAnswer HeavyReads::run(const std::string& key, const std::function<ComputedAnswer()>& compute) {
@@ -20,7 +22,12 @@ ComputedAnswer HeavyReads::run(const std::string& key, const std::function<Compu
         ++running_;
     }
     try {
-        ComputedAnswer answer = compute();
+        ComputedAnswer answer = [&] {
+            // Also one of the server's heavy reads, so the dashboard and the searches' counts
+            // together hold no more of the pool than either alone may.
+            db::HeavyRead heavy;
+            return compute();
+        }();
         finish(key, *flight, answer);
         return answer;
     } catch (...) {

@@ -2,7 +2,8 @@
 // database's connections from searches and logins. At most `slots` of them run at once; the
 // others wait for a free slot, and a request identical to one already running (the same range,
 // or the alerts of the same day) waits for that one and takes its answer instead of reading
-// again.
+// again. Each computation also holds one of the server's heavy-read places
+// (server/db/heavy_reads.h).
 #pragma once
 
 #include <condition_variable>

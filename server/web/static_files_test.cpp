@@ -121,15 +121,16 @@ TEST(StaticFiles, EntityTagsAreStableAndNameTheBytes) {
 }
 
 TEST(StaticFiles, AMatchingIfNoneMatchIsAnsweredNotModified) {
+    const std::string version(embedded::findAsset("static/css/style.css")->tag);
     for (bool gzip : {false, true}) {
         SCOPED_TRACE(gzip ? "gzip" : "plain");
         auto headers = gzip ? kGzip : std::vector<std::pair<std::string, std::string>>{};
-        Response first = get("/css/style.css", headers, {{"v", "34"}});
+        Response first = get("/css/style.css", headers, {{"v", version}});
         std::string tag = first.header("ETag").value_or("");
         for (const std::string& known : {tag, "W/" + tag, "\"other\", " + tag, std::string("*")}) {
             auto again = headers;
             again.emplace_back("If-None-Match", known);
-            Response res = get("/css/style.css", again, {{"v", "34"}});
+            Response res = get("/css/style.css", again, {{"v", version}});
             EXPECT_EQ(res.status, 304) << known;
             EXPECT_EQ(bodyOf(res), "");
             EXPECT_EQ(res.header("ETag"), tag);
@@ -139,7 +140,7 @@ TEST(StaticFiles, AMatchingIfNoneMatchIsAnsweredNotModified) {
         for (const std::string& stale : {std::string("\"other\""), std::string(""), tag.substr(1)}) {
             auto again = headers;
             again.emplace_back("If-None-Match", stale);
-            Response res = get("/css/style.css", again, {{"v", "34"}});
+            Response res = get("/css/style.css", again, {{"v", version}});
             EXPECT_EQ(res.status, 200) << stale;
             EXPECT_EQ(bodyOf(res), bodyOf(first));
         }
