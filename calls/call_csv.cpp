@@ -8,6 +8,7 @@
 #include "calls/jalali.h"
 #include "server/core/csv.h"
 #include "server/core/strings.h"
+#include "server/platform/process.h"
 
 namespace vakor::calls {
 namespace {
@@ -60,8 +61,7 @@ void appendCallCsvRow(std::string& out, const CallRecord& call, std::int64_t num
 }
 
 ExportFileNames exportFileNames(std::time_t now) {
-    std::tm local{};
-    localtime_r(&now, &local);
+    std::tm local = platform::localTime(now);
     JalaliDate date = toJalali(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
     char stamp[96];
     std::snprintf(stamp, sizeof stamp, "%04lld-%02lld-%02lld-%02d%02d", static_cast<long long>(date.year),

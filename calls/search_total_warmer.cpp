@@ -1,9 +1,5 @@
 #include "calls/search_total_warmer.h"
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <condition_variable>
 #include <mutex>
 
@@ -11,18 +7,10 @@
 #include "calls/search_query.h"
 #include "calls/search_totals.h"
 #include "server/core/log.h"
+#include "server/platform/process.h"
 
 namespace vakor::calls {
 namespace {
-
-// Requests get about three times this thread's share of a busy processor. Not the lowest
-// priority: a user who opens the search meanwhile waits for this count, and on a busy machine
-// the lowest priority would starve it. Only this thread: Linux takes a thread id here.
-constexpr int kWorkerNice = 5;
-
-void lowerThisThreadsPriority() {
-    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kWorkerNice);
-}
 
 // Sleeps for `length` unless stopped first; false when stopped.
 bool pause(std::stop_token stop, std::chrono::steady_clock::duration length) {
@@ -60,7 +48,10 @@ Result<std::int64_t> warmSearchTotal(db::Execer& db) {
 
 SearchTotalWarmer::SearchTotalWarmer(std::shared_ptr<db::Database> db)
     : worker_([db = std::move(db)](std::stop_token stop) {
-          lowerThisThreadsPriority();
+          // Requests get about three times this thread's share of a busy processor. Not the
+          // lowest priority: a user who opens the search meanwhile waits for this count, and on a
+          // busy machine the lowest priority would starve it.
+          platform::lowerThisThreadsPriority();
           if (!pause(stop, kWarmerFirstDelay)) return;
           do {
               auto began = std::chrono::steady_clock::now();

@@ -1,30 +1,27 @@
 #include "server/audit/access_audit.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 
 #include <nlohmann/json.hpp>
 
 #include "server/core/integers.h"
 #include "server/core/log.h"
 #include "server/core/strings.h"
+#include "server/platform/files.h"
+#include "server/platform/process.h"
 
 namespace vakor::audit {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr mode_t kFolderMode = 0700;
-constexpr mode_t kFileMode = 0600;
 constexpr const char* kRotatedPrefix = "access-";
 constexpr const char* kFileSuffix = ".jsonl";
 // An export's description of its search is a reminder, not a copy of the request.
@@ -32,26 +29,13 @@ constexpr std::size_t kMaxSearchBytes = 500;
 // Renamed-aside names carry the second of the rename; this many tries find a free one.
 constexpr int kMaxRotationTries = 1000;
 
-// An owner for one file descriptor.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
 };
-
-Error systemError(const std::string& context) { return Error{context + ": " + std::strerror(errno)}; }
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 std::string utcText(std::time_t instant, const char* format) {
-    std::tm parts{};
-    gmtime_r(&instant, &parts);
+    std::tm parts = platform::utcTime(instant);
     char text[32];
     std::strftime(text, sizeof text, format, &parts);
     return text;
@@ -68,17 +52,6 @@ std::vector<fs::path> rotatedFiles(const std::string& folder) {
         if (it->is_regular_file(ec) && isRotatedName(it->path().filename().string())) files.push_back(it->path());
     }
     return files;
-}
-
-Status writeAll(int fd, const std::string& text) {
-    std::size_t written = 0;
-    while (written < text.size()) {
-        ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return systemError("write");
-        written += static_cast<std::size_t>(n);
-    }
-    return {};
 }
 
 std::optional<std::int64_t> envNumber(const char* name, std::int64_t lowest) {
@@ -157,10 +130,9 @@ std::optional<AccessEntry> entryFromLine(std::string_view line) {
 
 AccessAudit::AccessAudit(std::string folder, AuditSettings settings)
     : folder_(std::move(folder)), settings_(settings) {
-    std::error_code ec;
-    fs::create_directories(folder_, ec);
-    // Exactly owner-only, whatever the umask left or an older folder had.
-    ::chmod(folder_.c_str(), kFolderMode);
+    // Exactly owner-only, whatever the umask left or an older folder had; a failure is told when
+    // the first entry is written.
+    (void)platform::makeOwnerOnlyFolder(folder_);
     removeExpired();
 }
 
@@ -181,23 +153,23 @@ Status AccessAudit::record(AccessEntry entry) {
     std::string line = entryLine(entry);
 
     std::lock_guard lock(mutex_);
-    if (::mkdir(folder_.c_str(), kFolderMode) != 0 && errno != EEXIST) return systemError("audit folder " + folder_);
+    if (auto folder = platform::makeOwnerOnlyFolder(folder_); !folder) return wrap("audit folder", folder.error());
     for (int attempt = 0; attempt < 2; ++attempt) {
-        FileDescriptor file(::open(currentFile().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kFileMode));
-        if (file.get() < 0) return systemError("open " + currentFile());
-        struct stat status {};
-        if (::fstat(file.get(), &status) != 0) return systemError("stat " + currentFile());
-        // A file another account or the umask widened is narrowed again before anything is added.
-        if ((status.st_mode & 07777) != kFileMode && ::fchmod(file.get(), kFileMode) != 0) {
-            return systemError("chmod " + currentFile());
-        }
-        auto size = static_cast<std::uint64_t>(status.st_size);
+        auto opened = platform::openOwnerOnlyAppend(currentFile());
+        if (!opened) return opened.error();
+        FilePtr file(*opened);
+        std::error_code ec;
+        auto size = static_cast<std::uint64_t>(fs::file_size(currentFile(), ec));
+        if (ec) return Error{"size " + currentFile() + ": " + ec.message()};
         if (attempt == 0 && size > 0 && size + line.size() > settings_.rotateBytes) {
+            file.reset();  // closed first: Windows renames no open file
             if (auto rotated = rotate(); !rotated) return rotated;
             continue;
         }
-        if (auto written = writeAll(file.get(), line); !written) return wrap(currentFile(), written.error());
-        if (::fsync(file.get()) != 0) return systemError("sync " + currentFile());
+        if (std::fwrite(line.data(), 1, line.size(), file.get()) != line.size() || std::fflush(file.get()) != 0) {
+            return Error{"write " + currentFile()};
+        }
+        if (!platform::syncFile(file.get())) return Error{"sync " + currentFile()};
         return {};
     }
     return Error{"audit file could not be rotated"};
@@ -211,7 +183,8 @@ Status AccessAudit::rotate() {
         fs::path target = fs::path(folder_) / (std::string(kRotatedPrefix) + stamp + suffix + kFileSuffix);
         std::error_code ec;
         if (fs::exists(target, ec)) continue;
-        if (::rename(currentFile().c_str(), target.c_str()) != 0) return systemError("rotate " + currentFile());
+        fs::rename(currentFile(), target, ec);
+        if (ec) return Error{"rotate " + currentFile() + ": " + ec.message()};
         removeExpired();
         return {};
     }

@@ -1,12 +1,12 @@
 #include "server/audit/audit_reader.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 #include <memory>
 
 #include "server/core/strings.h"
+#include "server/platform/process.h"
 
 namespace vakor::audit {
 namespace {
@@ -21,8 +21,9 @@ struct FileCloser {
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 std::uint64_t fileSize(const std::string& path) {
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+    std::error_code ec;
+    auto size = std::filesystem::file_size(path, ec);
+    return ec ? 0 : static_cast<std::uint64_t>(size);
 }
 
 // Calls `visit(offset, entry)` for every entry line in the first `limit` bytes of a file: lines
@@ -96,7 +97,7 @@ std::optional<std::time_t> entryInstant(const AccessEntry& entry) {
     parts.tm_hour = hour;
     parts.tm_min = minute;
     parts.tm_sec = second;
-    return ::timegm(&parts);
+    return platform::fromUtcTime(parts);
 }
 
 bool AuditFilter::matches(const AccessEntry& entry) const {

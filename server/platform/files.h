@@ -27,6 +27,15 @@ Status writeOwnerOnlyFile(const std::string& path, std::string_view data);
 // Makes an existing file readable and writable by its owner only, as writeOwnerOnlyFile does.
 Status restrictToOwner(const std::string& path);
 
+// Creates a folder and its parents; the folder itself only the current user may enter (mode 0700
+// whatever the umask or an earlier mode was; on Windows an access list naming the current user).
+Status makeOwnerOnlyFolder(const std::string& path);
+
+// Opens a file for appending, creating it when missing; only the current user may read or write
+// it afterwards (mode 0600 whatever the umask or an earlier mode was; on Windows an access list
+// naming the current user alone). Closed with std::fclose.
+Result<std::FILE*> openOwnerOnlyAppend(const std::string& path);
+
 // A new folder under the system's temporary folder, named `prefix` and a random part, that no
 // other process created first.
 Result<std::string> makeTempDirectory(std::string_view prefix);

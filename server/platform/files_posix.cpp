@@ -16,6 +16,7 @@ namespace {
 // it (an operators' group, say), others may not.
 constexpr mode_t kLogFileMode = 0640;
 constexpr mode_t kOwnerOnlyMode = 0600;
+constexpr mode_t kOwnerOnlyFolderMode = 0700;
 // The scratch folder's files are read by this process alone, but anyone may look.
 constexpr mode_t kTempDirectoryMode = 0755;
 
@@ -65,6 +66,33 @@ Status writeOwnerOnlyFile(const std::string& path, std::string_view data) {
 Status restrictToOwner(const std::string& path) {
     if (::chmod(path.c_str(), kOwnerOnlyMode) != 0) return Error{systemError("chmod", path)};
     return {};
+}
+
+Status makeOwnerOnlyFolder(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    if (ec) return Error{"mkdir " + path + ": " + ec.message()};
+    if (::chmod(path.c_str(), kOwnerOnlyFolderMode) != 0) return Error{systemError("chmod", path)};
+    return {};
+}
+
+Result<std::FILE*> openOwnerOnlyAppend(const std::string& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kOwnerOnlyMode);
+    if (fd < 0) return Error{systemError("open", path)};
+    // A file another account or the umask widened is narrowed again before anything is added.
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || ((status.st_mode & 07777) != kOwnerOnlyMode && ::fchmod(fd, kOwnerOnlyMode) != 0)) {
+        Error error{systemError("chmod", path)};
+        ::close(fd);
+        return error;
+    }
+    std::FILE* file = ::fdopen(fd, "a");
+    if (file == nullptr) {
+        Error error{systemError("open", path)};
+        ::close(fd);
+        return error;
+    }
+    return file;
 }
 
 Result<std::string> makeTempDirectory(std::string_view prefix) {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -118,6 +119,38 @@ Status restrictToOwner(const std::string& path) {
     auto rules = ownerOnlyAcl();
     if (!rules) return wrap("owner-only " + path, rules.error());
     return applyOwnerOnly(path, *rules);
+}
+
+Status makeOwnerOnlyFolder(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(widen(path)), ec);
+    if (ec) return Error{"mkdir " + path + ": " + ec.message()};
+    auto rules = ownerOnlyAcl();
+    if (!rules) return wrap("owner-only " + path, rules.error());
+    return applyOwnerOnly(path, *rules);
+}
+
+Result<std::FILE*> openOwnerOnlyAppend(const std::string& path) {
+    auto rules = ownerOnlyAcl();
+    if (!rules) return wrap("owner-only " + path, rules.error());
+    HANDLE handle = ::CreateFileW(widen(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return Error{failure("open", path)};
+    if (auto restricted = applyOwnerOnly(path, *rules); !restricted) {
+        ::CloseHandle(handle);
+        return restricted.error();
+    }
+    int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_APPEND | _O_WRONLY);
+    if (fd < 0) {
+        ::CloseHandle(handle);
+        return Error{"open " + path + ": no descriptor"};
+    }
+    std::FILE* file = ::_fdopen(fd, "a");
+    if (file == nullptr) {
+        ::_close(fd);
+        return Error{"open " + path + ": no stream"};
+    }
+    return file;
 }
 
 Result<std::string> makeTempDirectory(std::string_view prefix) {

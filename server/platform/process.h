@@ -25,6 +25,14 @@ Status setEnvironment(const std::string& name, const std::string& value);
 
 // The local time of `instant`; all zero when the system cannot tell.
 std::tm localTime(std::time_t instant);
+// The UTC time of `instant`; all zero when the system cannot tell.
+std::tm utcTime(std::time_t instant);
+// The instant of a UTC time (timegm; _mkgmtime on Windows); -1 when it has none.
+std::time_t fromUtcTime(std::tm parts);
+
+// Lets the calling thread yield the processors to the others: background work that no request
+// waits for (nice 5 on Linux, below normal on Windows). Best effort: a refusal changes nothing.
+void lowerThisThreadsPriority();
 
 // Calls `stop` once when the system asks this process to end: on Windows a console control event
 // (Ctrl+C, Ctrl+Break, the console closing, log-off, shut-down) or the service being stopped.

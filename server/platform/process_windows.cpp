@@ -51,6 +51,16 @@ std::tm localTime(std::time_t instant) {
     return parts;
 }
 
+std::tm utcTime(std::time_t instant) {
+    std::tm parts{};
+    ::gmtime_s(&parts, &instant);
+    return parts;
+}
+
+std::time_t fromUtcTime(std::tm parts) { return ::_mkgmtime(&parts); }
+
+void lowerThisThreadsPriority() { ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL); }
+
 void onStopRequest(std::function<void()> stop) {
     bool listen = static_cast<bool>(stop);
     {

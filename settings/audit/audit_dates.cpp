@@ -4,6 +4,7 @@
 #include "calls/jalali.h"
 #include "server/core/integers.h"
 #include "server/core/strings.h"
+#include "server/platform/process.h"
 
 namespace vakor::audit_settings {
 namespace {
@@ -48,8 +49,7 @@ std::optional<CivilDate> parseFilterDate(std::string_view text) {
 }
 
 std::string localJalaliTime(std::time_t instant) {
-    std::tm parts{};
-    localtime_r(&instant, &parts);
+    std::tm parts = platform::localTime(instant);
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
     return calls::gregorianToJalali(text);
