@@ -28,17 +28,20 @@ const TABS = [
   ['/settings/ivr', 'IVR'],
   ['/settings/ims', 'نسخه IMS'],
   ['/settings/dbadmin', 'مدیریت دیتابیس'],
+  ['/settings/audit', 'گزارش دسترسی'],
 ];
 
-const SETTINGS_SCRIPTS = (own) => ['i18n.js', 'app.js', own];
+const SETTINGS_SCRIPTS = (own) => ['i18n.js', 'app.js', 'settings-page.js', own];
 
 const PAGES = [
   { route: '/', title: 'ضبط مکالمات واکور', heading: 'ضبط مکالمات واکور', subtitle: 'جستجو و پخش ضبط مکالمات', active: null,
-    scripts: ['jalaali-core.js', 'i18n.js', 'jalali-picker.js', 'time-picker.js', 'app.js'] },
+    scripts: ['jalaali-core.js', 'i18n.js', 'jalali-picker.js', 'time-picker.js', 'search-address.js', 'player.js', 'app.js',
+      'export.js'] },
   { route: '/dashboard', title: 'داشبورد — ضبط مکالمات واکور', heading: 'داشبورد', subtitle: 'آمار و نمودار مکالمات', active: '/dashboard',
     scripts: ['jalaali-core.js', 'i18n.js', 'jalali-picker.js', 'app.js', 'dashboard.js'] },
   { route: '/callcenter', title: 'مرکز تماس', heading: 'مرکز تماس', subtitle: 'پیامهای مرکز تماس', active: '/callcenter',
-    scripts: ['jalaali-core.js', 'i18n.js', 'jalali-picker.js', 'time-picker.js', 'app.js', 'callcenter.js'] },
+    scripts: ['jalaali-core.js', 'i18n.js', 'jalali-picker.js', 'time-picker.js', 'app.js', 'search-address.js',
+      'callcenter.js'] },
   { route: '/phonebook', title: 'دفتر تلفن', heading: 'دفتر تلفن', subtitle: 'مدیریت مخاطبین', active: '/phonebook',
     scripts: ['i18n.js', 'app.js', 'qrcode.min.js', 'phonebook.js'] },
   { route: '/settings', title: 'تنظیمات', heading: 'تنظیمات', subtitle: 'پارامترهای سرور، آرشیو و پروسسها', active: '/settings',
@@ -55,6 +58,8 @@ const PAGES = [
     scripts: SETTINGS_SCRIPTS('ims.js') },
   { route: '/settings/dbadmin', title: 'تنظیمات — مدیریت دیتابیس', subtitle: 'کنسول مدیریت: بازخوانی پروسسها، پاکسازی حافظه نهان، اصلاح مسیرها', active: '/settings',
     scripts: SETTINGS_SCRIPTS('dbadmin.js') },
+  { route: '/settings/audit', title: 'تنظیمات — گزارش دسترسی', subtitle: 'پخش، دانلود و خروجی گرفتن از تماسها: چه کسی، کی و از کجا', active: '/settings',
+    scripts: ['jalaali-core.js', 'i18n.js', 'jalali-picker.js', 'app.js', 'audit.js'] },
 ];
 
 const stack = useStack();
@@ -342,7 +347,7 @@ test('toFarsiNum, translateCallType and t give the texts of the shared table', a
     missing: t('noSuchKey'),
     inherited: t('constructor'),
   }), { digits: FARSI_DIGIT_CASES, types: CALL_TYPE_CASES });
-  assert.equal(result.keys, 63);
+  assert.equal(result.keys, 64);
   assert.deepEqual(result.digits, FARSI_DIGIT_CASES.map(([, expected]) => expected));
   assert.deepEqual(result.types, CALL_TYPE_CASES.map(([, expected]) => expected));
   assert.equal(result.title, 'جستجوی تماس');
