@@ -455,7 +455,7 @@
       call.caller_id ? fa(call.caller_id) : '',
       call.call_numbers ? fa(call.call_numbers) : '',
       call.channel_name || '',
-      call.call_type || '',
+      translateCallType(call.call_type),
       call.phonebook_name || ''
     ];
     values.forEach(function (value, i) {
