@@ -1,4 +1,6 @@
 # Script mode: writes OUTPUT, a C++ source holding every file of MANIFEST as a byte array.
+# The bytes are written as a list of character constants, not as one string literal: compilers
+# limit a literal's length (Visual C++ to 16 KiB a piece, 64 KiB joined) and our files are larger.
 # MANIFEST lines are "<embedded path>|<source file>[+<source file>...]"; several sources are
 # joined in order. Each file also gets an entity tag from its content, and the text files under
 # static/ a gzip copy (made here once, so that serving them costs no compression), kept only when
@@ -9,6 +11,19 @@ set(arrays "")
 set(table "")
 set(index 0)
 set(gzip_file "${OUTPUT}.gz.tmp")
+string(REPEAT "[0-9a-f]" 48 line_of_hex)
+
+# Sets `out` to the C++ initializer of the bytes in `hex`, 24 bytes a line.
+function(byte_list hex out)
+  if(hex STREQUAL "")
+    set(${out} "{0}" PARENT_SCOPE)  # an array needs one element; the table gives the size 0
+    return()
+  endif()
+  string(REGEX REPLACE "(${line_of_hex})" "\\1\n" lines "${hex}")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${lines}")
+  set(${out} "{\n${bytes}}" PARENT_SCOPE)
+endfunction()
+
 foreach(entry IN LISTS entries)
   string(REPLACE "|" ";" parts "${entry}")
   list(GET parts 0 embedded_path)
@@ -23,8 +38,8 @@ foreach(entry IN LISTS entries)
   math(EXPR size "${hex_length} / 2")
   string(SHA256 digest "${hex}")
   string(SUBSTRING "${digest}" 0 20 etag)
-  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "\\\\x\\1" bytes "${hex}")
-  string(APPEND arrays "const char kData${index}[] = \"${bytes}\";\n")
+  byte_list("${hex}" bytes)
+  string(APPEND arrays "const char kData${index}[] = ${bytes};\n")
 
   set(gzip_view "std::string_view()")
   if(embedded_path MATCHES "^static/.*\\.(css|js|html|json|svg)$")
@@ -40,8 +55,8 @@ foreach(entry IN LISTS entries)
     math(EXPR gzip_tenths "${gzip_size} * 10")
     math(EXPR saved_enough "${size} * 9")
     if(gzip_tenths LESS_EQUAL saved_enough)
-      string(REGEX REPLACE "([0-9a-f][0-9a-f])" "\\\\x\\1" gzip_bytes "${gzip_hex}")
-      string(APPEND arrays "const char kGzip${index}[] = \"${gzip_bytes}\";\n")
+      byte_list("${gzip_hex}" gzip_bytes)
+      string(APPEND arrays "const char kGzip${index}[] = ${gzip_bytes};\n")
       set(gzip_view "std::string_view(kGzip${index}, ${gzip_size})")
     endif()
   endif()
