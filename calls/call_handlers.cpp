@@ -18,6 +18,8 @@
 #include "calls/call_store.h"
 #include "calls/call_tables.h"
 #include "calls/channel_names.h"
+#include "calls/latest_answers.h"
+#include "calls/latest_page.h"
 #include "calls/search_query.h"
 #include "server/audit/access_audit.h"
 #include "server/core/log.h"
@@ -197,20 +199,14 @@ void latestHandler(const AppContext& app, web::Request& req, web::Response& res)
     }
     const std::string& table = searchable.back();
 
-    db::Statement statement = buildLatestStatement(table, page.offset(), page.perPage);
-    auto rows = app.db->query(statement.sql, statement.params);
-    if (!rows) return web::answerFailure(res, 500, LogLevel::Error, "LATEST_ERROR", rows.error());
-    auto calls = scanCallRows(*app.db, *rows, processChannelNames());
-    bool hasMore = static_cast<std::int64_t>(calls.size()) > page.perPage;
-    if (hasMore) calls.resize(static_cast<std::size_t>(page.perPage));
-
-    logWrite(LogLevel::Info, "LATEST_RESULT | Table: %s | Calls: %zu | HasMore: %s", table.c_str(), calls.size(),
-             hasMore ? "true" : "false");
-    nlohmann::ordered_json answer;
-    answer["calls"] = callsJson(calls);
-    answer["table"] = table;
-    answer["has_more"] = hasMore;
-    res.json(200, answer);
+    // The answer is the same for every user: requests within a moment share one (latest_answers.h).
+    auto answer = processLatestAnswers().answer({table, page.offset(), page.perPage},
+                                                [&] { return readLatestPage(*app.db, table, page.offset(), page.perPage); });
+    if (!answer) return web::answerFailure(res, 500, LogLevel::Error, "LATEST_ERROR", answer.error());
+    const LatestAnswer& latest = **answer;
+    logWrite(LogLevel::Info, "LATEST_RESULT | Table: %s | Calls: %zu | HasMore: %s", latest.table.c_str(), latest.calls,
+             latest.hasMore ? "true" : "false");
+    res.serialisedJson(200, latest.body);
 }
 
 void tablesHandler(const AppContext& app, web::Request&, web::Response& res) {
@@ -261,6 +257,8 @@ void markPlayedHandler(const AppContext& app, web::Request& req, web::Response& 
     if (auto marked = markCallPlayed(*app.db, tableName, id); !marked) {
         return web::answerFailure(res, 500, LogLevel::Error, "MARK_PLAYED_ERROR", marked.error());
     }
+    // The newest calls show the mark from the next request on.
+    processLatestAnswers().forget();
     logWrite(LogLevel::Info, "MARK_PLAYED | CallID: %s | Table: %s", id.c_str(), tableName.c_str());
     web::answerOk(res);
 }

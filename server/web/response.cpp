@@ -26,9 +26,14 @@ void Response::json(int statusCode, const nlohmann::json& value) {
          "application/json; charset=utf-8");
 }
 
-void Response::json(int statusCode, const nlohmann::ordered_json& value) {
-    text(statusCode, value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-         "application/json; charset=utf-8");
+void Response::json(int statusCode, const nlohmann::ordered_json& value) { serialisedJson(statusCode, jsonText(value)); }
+
+void Response::serialisedJson(int statusCode, std::string body) {
+    text(statusCode, std::move(body), "application/json; charset=utf-8");
+}
+
+std::string jsonText(const nlohmann::ordered_json& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 void Response::jsonError(int statusCode, const std::string& message) {

@@ -48,6 +48,8 @@ struct Response {
     // Ready-made answers, so every handler writes them one way.
     void json(int statusCode, const nlohmann::json& value);
     void json(int statusCode, const nlohmann::ordered_json& value);
+    // A JSON body serialised before (by jsonText), answered as json() would answer it.
+    void serialisedJson(int statusCode, std::string body);
     // {"error": message}
     void jsonError(int statusCode, const std::string& message);
     void text(int statusCode, std::string content, std::string contentType = "text/plain; charset=utf-8");
@@ -56,6 +58,9 @@ struct Response {
     // Status and content type of a body made by `produce` (see BodyProducer).
     void stream(int statusCode, std::string contentType, BodyProducer produce);
 };
+
+// The body json() sends for `value`: for an answer made once and sent many times.
+std::string jsonText(const nlohmann::ordered_json& value);
 
 // The name of the first header whose name or value holds a CR, LF or NUL, any of which would end
 // the header line and let the rest start a header of its own; nullopt when every header is safe.

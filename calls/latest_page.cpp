@@ -1,0 +1,29 @@
+#include "calls/latest_page.h"
+
+#include <nlohmann/json.hpp>
+
+#include "calls/call_record.h"
+#include "calls/call_search.h"
+#include "calls/search_query.h"
+#include "server/web/response.h"
+
+namespace vakor::calls {
+
+Result<LatestAnswer> readLatestPage(db::Execer& db, const std::string& table, std::int64_t offset,
+                                    std::int64_t perPage, ChannelNameCache& names) {
+    db::Statement statement = buildLatestStatement(table, offset, perPage);
+    auto rows = db.query(statement.sql, statement.params);
+    if (!rows) return rows.error();
+    auto calls = scanCallRows(db, *rows, names);
+    bool hasMore = static_cast<std::int64_t>(calls.size()) > perPage;
+    if (hasMore) calls.resize(static_cast<std::size_t>(perPage));
+
+    nlohmann::ordered_json answer;
+    answer["calls"] = nlohmann::ordered_json::array();
+    for (const auto& call : calls) answer["calls"].push_back(toJson(call));
+    answer["table"] = table;
+    answer["has_more"] = hasMore;
+    return LatestAnswer{web::jsonText(answer), table, calls.size(), hasMore};
+}
+
+}  // namespace vakor::calls

@@ -1,0 +1,21 @@
+// The newest calls of one call table as /api/latest answers them: the page read, its calls
+// converted (channel names, Jalali dates) and the answer serialised once, ready to be kept and
+// sent to every request that asks for the same page (latest_answers.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "calls/channel_names.h"
+#include "calls/latest_answers.h"
+#include "server/core/result.h"
+#include "server/db/database.h"
+
+namespace vakor::calls {
+
+// {"calls": [...], "table": table, "has_more": whether a row follows the page}, `perPage` calls
+// from `offset`, newest first. `table` must be a searchable call table.
+Result<LatestAnswer> readLatestPage(db::Execer& db, const std::string& table, std::int64_t offset,
+                                    std::int64_t perPage, ChannelNameCache& names = processChannelNames());
+
+}  // namespace vakor::calls
