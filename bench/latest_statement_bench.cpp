@@ -18,9 +18,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "calls/call_tables.h"
+#include "bench/call_file.h"
 #include "calls/search_query.h"
-#include "server/db/sqlite/sqlite_database.h"
 
 namespace {
 
@@ -52,10 +51,7 @@ bool parseOptions(int argc, char** argv, Options& options) {
     return argc % 2 == 1 && !options.dbPath.empty() && options.threads > 0 && options.seconds > 0 && options.perPage > 0;
 }
 
-int fail(const std::string& message) {
-    std::fprintf(stderr, "vakor-latest-bench: %s\n", message.c_str());
-    return 1;
-}
+constexpr const char* kProgram = "vakor-latest-bench";
 
 }  // namespace
 
@@ -69,12 +65,10 @@ int main(int argc, char** argv) {
     db::PoolLimits limits;
     limits.maxOpen = options.threads;
     limits.maxIdle = options.threads;
-    auto db = db::sqlite::openDatabase(options.dbPath, "", limits, std::chrono::seconds{0});
-    if (!db) return fail(db.error().message);
-    auto discovered = calls::discoverTables(**db);
-    if (!discovered) return fail("discover tables: " + discovered.error().message);
-    auto tables = calls::searchableTables(*discovered);
-    if (tables.empty()) return fail("no call table");
+    auto file = bench::openCallFile(options.dbPath, limits);
+    if (!file) return bench::fail(kProgram, file.error().message);
+    const auto& db = file->db;
+    const auto& tables = file->tables;
     // The route's first page: one row more than the page, to tell whether another follows.
     db::Statement statement = calls::buildLatestStatement(tables.back(), 0, options.perPage);
 
@@ -88,9 +82,9 @@ int main(int argc, char** argv) {
     for (int t = 0; t < options.threads; ++t) {
         threads.emplace_back([&] {
             while (std::chrono::steady_clock::now() < deadline && !failed) {
-                auto result = (*db)->query(statement.sql, statement.params);
+                auto result = db->query(statement.sql, statement.params);
                 if (!result) {
-                    std::fprintf(stderr, "vakor-latest-bench: %s\n", result.error().message.c_str());
+                    bench::fail(kProgram, result.error().message);
                     failed = true;
                     return;
                 }

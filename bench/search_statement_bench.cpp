@@ -14,9 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "calls/call_tables.h"
+#include "bench/call_file.h"
 #include "calls/search_query.h"
-#include "server/db/sqlite/sqlite_database.h"
 #include "server/db/value_helpers.h"
 
 namespace {
@@ -80,10 +79,7 @@ nlohmann::json idsOf(const vakor::db::Rows& rows) {
     return ids;
 }
 
-int fail(const std::string& message) {
-    std::fprintf(stderr, "vakor-search-bench: %s\n", message.c_str());
-    return 1;
-}
+constexpr const char* kProgram = "vakor-search-bench";
 
 }  // namespace
 
@@ -94,13 +90,9 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    // Benchmark statements run to the end, however long they take.
-    auto db = db::sqlite::openDatabase(options.dbPath, "", db::PoolLimits{}, std::chrono::seconds{0});
-    if (!db) return fail(db.error().message);
-    auto discovered = calls::discoverTables(**db);
-    if (!discovered) return fail("discover tables: " + discovered.error().message);
-    auto tables = calls::searchableTables(*discovered);
-    if (tables.empty()) return fail("no call table");
+    auto file = bench::openCallFile(options.dbPath);
+    if (!file) return bench::fail(kProgram, file.error().message);
+    const auto& tables = file->tables;
 
     calls::SearchFilters filters = calls::buildSearchFilters(options.filters);
     db::Statement statement = options.countOnly
@@ -109,9 +101,9 @@ int main(int argc, char** argv) {
     nlohmann::json result = {{"ms", nlohmann::json::array()}, {"total", 0}, {"ids", nlohmann::json::array()}};
     for (int run = 0; run < options.runs; ++run) {
         auto start = std::chrono::steady_clock::now();
-        auto rows = (*db)->query(statement.sql, statement.params);
+        auto rows = file->db->query(statement.sql, statement.params);
         auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);
-        if (!rows) return fail("search query: " + rows.error().message);
+        if (!rows) return bench::fail(kProgram, "search query: " + rows.error().message);
         result["ms"].push_back(elapsed.count());
         result["total"] = totalOf(*rows, options.countOnly);
         result["ids"] = idsOf(*rows);
