@@ -185,27 +185,16 @@ void exportHandler(const AppContext& app, web::Request& req, web::Response& res)
 
 void latestHandler(const AppContext& app, web::Request& req, web::Response& res) {
     web::Page page = web::pageFromQuery(req, kCallPages);
-
-    auto tables = discoverTables(*app.db);
-    if (!tables) return res.jsonError(500, tables.error().message);
-    // Only the table whose name sorts last is read, and only if its name may go into SQL.
-    auto searchable = searchableTables(*tables);
-    if (searchable.empty()) {
-        nlohmann::ordered_json answer;
-        answer["calls"] = nlohmann::ordered_json::array();
-        answer["table"] = "";
-        answer["has_more"] = false;
-        return res.json(200, answer);
-    }
-    const std::string& table = searchable.back();
-
     // The answer is the same for every user: requests within a moment share one (latest_answers.h).
-    auto answer = processLatestAnswers().answer({table, page.offset(), page.perPage},
-                                                [&] { return readLatestPage(*app.db, table, page.offset(), page.perPage); });
+    auto answer = processLatestAnswers().answer(
+        {page.offset(), page.perPage}, [&] { return readLatestPage(*app.db, page.offset(), page.perPage); });
     if (!answer) return web::answerFailure(res, 500, LogLevel::Error, "LATEST_ERROR", answer.error());
     const LatestAnswer& latest = **answer;
-    logWrite(LogLevel::Info, "LATEST_RESULT | Table: %s | Calls: %zu | HasMore: %s", latest.table.c_str(), latest.calls,
-             latest.hasMore ? "true" : "false");
+    // Without a call table there was nothing to read, and nothing is logged.
+    if (!latest.table.empty()) {
+        logWrite(LogLevel::Info, "LATEST_RESULT | Table: %s | Calls: %zu | HasMore: %s", latest.table.c_str(),
+                 latest.calls, latest.hasMore ? "true" : "false");
+    }
     res.serialisedJson(200, latest.body);
 }
 

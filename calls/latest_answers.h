@@ -6,8 +6,8 @@
 // What may make a kept answer stale, and how each is handled:
 // - the played mark (/api/played): forget() is called once the mark is written, so the next
 //   answer shows it at once;
-// - calls the recorder adds, in its own process: they appear once the kept answer is
-//   kLatestAnswerKeep old, that is within about a second;
+// - calls and call tables the recorder adds, in its own process: they appear once the kept
+//   answer is kLatestAnswerKeep old, that is within about a second;
 // - the maintenance resets change columns the route does not show (cartable, phone book id,
 //   encryption, fax, processing state, call-center matching, the channels' exchange line), and a
 //   channel's new name shows as the channel-name cache's five minutes allow anyway: neither
@@ -39,19 +39,19 @@ inline constexpr std::chrono::seconds kLatestAnswerKeep{1};
 // One answer of the newest calls: its serialised body, and what its log line tells.
 struct LatestAnswer {
     std::string body;
-    std::string table;
+    std::string table;  // the call table read; "" when there was none
     std::size_t calls = 0;
     bool hasMore = false;
 };
 
-// Which page an answer is: the call table read, the first row, the page size.
+// Which page an answer is: the first row and the page size. The call table is the newest one
+// when the answer was read; a new one shows within the keep time, like a new call.
 struct LatestPageKey {
-    std::string table;
     std::int64_t offset = 0;
     std::int64_t perPage = 0;
 
     friend bool operator<(const LatestPageKey& a, const LatestPageKey& b) {
-        return std::tie(a.table, a.offset, a.perPage) < std::tie(b.table, b.offset, b.perPage);
+        return std::tie(a.offset, a.perPage) < std::tie(b.offset, b.perPage);
     }
 };
 

@@ -55,8 +55,7 @@ protected:
     }
 
     Result<std::shared_ptr<const LatestAnswer>> answer(db::Execer& db, std::int64_t offset = 0) {
-        return answers_.answer({kTable, offset, kPerPage},
-                               [&] { return readLatestPage(db, kTable, offset, kPerPage, names_); });
+        return answers_.answer({offset, kPerPage}, [&] { return readLatestPage(db, offset, kPerPage, names_); });
     }
     nlohmann::json calls(db::Execer& db) {
         auto kept = answer(db);
@@ -74,11 +73,13 @@ TEST_F(LatestAnswersTest, AKeptAnswerIsTheFreshAnswersBytesAndRunsNoStatement) {
     CountingExecer counted(t_.db());
     auto first = answer(counted);
     ASSERT_TRUE(first.ok()) << first.error().message;
+    std::size_t ran = counted.statements().size();
     auto second = answer(counted);
     ASSERT_TRUE(second.ok());
+    EXPECT_EQ(counted.statements().size(), ran) << "not even the call tables are looked for";
     EXPECT_EQ(counted.count(isLatestStatement), 1u);
 
-    auto fresh = readLatestPage(t_.db(), kTable, 0, kPerPage, names_);
+    auto fresh = readLatestPage(t_.db(), 0, kPerPage, names_);
     ASSERT_TRUE(fresh.ok()) << fresh.error().message;
     EXPECT_EQ((*second)->body, fresh->body);
     EXPECT_EQ((*second)->calls, 10u);
@@ -104,6 +105,21 @@ TEST_F(LatestAnswersTest, ACallAddedDirectlyShowsOnceTheKeepTimeHasPassed) {
     EXPECT_EQ(calls(t_.db())[0]["call_id"], guid(30));
 }
 
+TEST_F(LatestAnswersTest, ACallTableAddedDirectlyShowsOnceTheKeepTimeHasPassed) {
+    auto table = [&] {
+        auto kept = answer(t_.db());
+        EXPECT_TRUE(kept.ok()) << kept.error().message;
+        return kept ? (*kept)->table : std::string();
+    };
+    EXPECT_EQ(table(), kTable);
+    ASSERT_TRUE(t_.addCallTable("OfflineCallInfo_9999").ok());
+    now_ += kLatestAnswerKeep - std::chrono::milliseconds(1);
+    EXPECT_EQ(table(), kTable);
+    now_ += std::chrono::milliseconds(1);
+    EXPECT_EQ(table(), "OfflineCallInfo_9999");
+    EXPECT_EQ(calls(t_.db()).size(), 0u);
+}
+
 TEST_F(LatestAnswersTest, APlayedMarkShowsAtOnceAfterForget) {
     EXPECT_EQ(calls(t_.db())[0]["played"], false);
     ASSERT_TRUE(markCallPlayed(t_.db(), kTable, guid(29)).ok());
@@ -113,8 +129,8 @@ TEST_F(LatestAnswersTest, APlayedMarkShowsAtOnceAfterForget) {
 
 TEST_F(LatestAnswersTest, AReadThatAForgetOvertookIsNotKept) {
     CountingExecer counted(t_.db());
-    auto read = answers_.answer({kTable, 0, kPerPage}, [&]() -> Result<LatestAnswer> {
-        auto page = readLatestPage(counted, kTable, 0, kPerPage, names_);
+    auto read = answers_.answer({0, kPerPage}, [&]() -> Result<LatestAnswer> {
+        auto page = readLatestPage(counted, 0, kPerPage, names_);
         // The mark lands after the page was read and before it is kept.
         EXPECT_TRUE(markCallPlayed(t_.db(), kTable, guid(29)).ok());
         answers_.forget();
@@ -147,7 +163,7 @@ TEST_F(LatestAnswersTest, RequestsThatMissTogetherRunTheStatementOnce) {
     }
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(counted.count(isLatestStatement), 1u);
-    auto fresh = readLatestPage(t_.db(), kTable, 0, kPerPage, names_);
+    auto fresh = readLatestPage(t_.db(), 0, kPerPage, names_);
     ASSERT_TRUE(fresh.ok());
     for (const auto& body : bodies) EXPECT_EQ(body, fresh->body);
 }
@@ -167,7 +183,7 @@ TEST_F(LatestAnswersTest, AFailedReadIsSharedWithItsWaitersAndNotKept) {
     for (int i = 0; i < kThreads; ++i) {
         threads.emplace_back([&, i] {
             ++arrived;
-            auto kept = answers_.answer({kTable, 0, kPerPage}, failing);
+            auto kept = answers_.answer({0, kPerPage}, failing);
             errors[static_cast<std::size_t>(i)] = kept ? "answered" : kept.error().message;
         });
     }

@@ -4,13 +4,26 @@
 
 #include "calls/call_record.h"
 #include "calls/call_search.h"
+#include "calls/call_tables.h"
 #include "calls/search_query.h"
 #include "server/web/response.h"
 
 namespace vakor::calls {
 
-Result<LatestAnswer> readLatestPage(db::Execer& db, const std::string& table, std::int64_t offset,
-                                    std::int64_t perPage, ChannelNameCache& names) {
+Result<LatestAnswer> readLatestPage(db::Execer& db, std::int64_t offset, std::int64_t perPage, ChannelNameCache& names) {
+    auto tables = discoverTables(db);
+    if (!tables) return tables.error();
+    // Only the table whose name sorts last is read, and only if its name may go into SQL.
+    auto searchable = searchableTables(*tables);
+    if (searchable.empty()) {
+        nlohmann::ordered_json answer;
+        answer["calls"] = nlohmann::ordered_json::array();
+        answer["table"] = "";
+        answer["has_more"] = false;
+        return LatestAnswer{web::jsonText(answer), "", 0, false};
+    }
+    const std::string& table = searchable.back();
+
     db::Statement statement = buildLatestStatement(table, offset, perPage);
     auto rows = db.query(statement.sql, statement.params);
     if (!rows) return rows.error();

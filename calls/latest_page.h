@@ -13,9 +13,13 @@
 
 namespace vakor::calls {
 
-// {"calls": [...], "table": table, "has_more": whether a row follows the page}, `perPage` calls
-// from `offset`, newest first. `table` must be a searchable call table.
-Result<LatestAnswer> readLatestPage(db::Execer& db, const std::string& table, std::int64_t offset,
-                                    std::int64_t perPage, ChannelNameCache& names = processChannelNames());
+// The call tables are found as part of the read: finding them costs as much as sending a kept
+// answer, and a new call table shows within the keep time like a new call.
+//
+// {"calls": [...], "table": table, "has_more": whether a row follows the page}: `perPage` calls
+// from `offset`, newest first, of the searchable call table whose name sorts last; with no such
+// table no calls and the table "".
+Result<LatestAnswer> readLatestPage(db::Execer& db, std::int64_t offset, std::int64_t perPage,
+                                    ChannelNameCache& names = processChannelNames());
 
 }  // namespace vakor::calls
