@@ -120,6 +120,14 @@ TEST_F(LatestAnswersTest, ACallTableAddedDirectlyShowsOnceTheKeepTimeHasPassed) 
     EXPECT_EQ(calls(t_.db()).size(), 0u);
 }
 
+TEST_F(LatestAnswersTest, WithoutACallTableTheAnswerListsNoCallsAndNamesNoTable) {
+    ASSERT_TRUE(t_.run("DROP TABLE OfflineCallInfo;").ok());
+    auto empty = readLatestPage(t_.db(), 0, kPerPage, names_);
+    ASSERT_TRUE(empty.ok()) << empty.error().message;
+    EXPECT_EQ(empty->body, R"({"calls":[],"table":"","has_more":false})");
+    EXPECT_EQ(empty->table, "");
+}
+
 TEST_F(LatestAnswersTest, APlayedMarkShowsAtOnceAfterForget) {
     EXPECT_EQ(calls(t_.db())[0]["played"], false);
     ASSERT_TRUE(markCallPlayed(t_.db(), kTable, guid(29)).ok());
