@@ -38,11 +38,6 @@ namespace {
 // calls page asks for them a page at a time.
 constexpr web::PageRules kCallPages{100, 500};
 
-nlohmann::ordered_json callsJson(const std::vector<CallRecord>& calls) {
-    auto list = nlohmann::ordered_json::array();
-    for (const auto& call : calls) list.push_back(toJson(call));
-    return list;
-}
 
 void answerCount(const AppContext& app, const SearchFilters& filters, web::Response& res) {
     auto total = buildCountQuery(*app.db, filters, &processSearchTotals());

@@ -72,6 +72,12 @@ nlohmann::ordered_json toJson(const CallRecord& call) {
     return json;
 }
 
+nlohmann::ordered_json callsJson(const std::vector<CallRecord>& calls) {
+    auto list = nlohmann::ordered_json::array();
+    for (const auto& call : calls) list.push_back(toJson(call));
+    return list;
+}
+
 std::string startTimeExpression(std::string_view column) {
     // The stored start is the number yyyyMMddHHmmss; its digits become YYYY-MM-DD HH:MM:SS and
     // then a date-time value. A call whose start is NULL, has not fourteen digits, or whose

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -33,6 +34,8 @@ struct CallRecord {
 };
 
 nlohmann::ordered_json toJson(const CallRecord& call);
+// The calls as a JSON array, in their order.
+nlohmann::ordered_json callsJson(const std::vector<CallRecord>& calls);
 
 // `SELECT <call row> FROM [table]`: the columns tbl, CallDateTime, DurationSec, DialedNumber,
 // CallerID, CallType, CardID, ChannelID, CallID, Played, PhoneBookName, in that order. The table

@@ -32,8 +32,7 @@ Result<LatestAnswer> readLatestPage(db::Execer& db, std::int64_t offset, std::in
     if (hasMore) calls.resize(static_cast<std::size_t>(perPage));
 
     nlohmann::ordered_json answer;
-    answer["calls"] = nlohmann::ordered_json::array();
-    for (const auto& call : calls) answer["calls"].push_back(toJson(call));
+    answer["calls"] = callsJson(calls);
     answer["table"] = table;
     answer["has_more"] = hasMore;
     return LatestAnswer{web::jsonText(answer), table, calls.size(), hasMore};
