@@ -32,14 +32,6 @@ bool isEventLine(const std::string& line) {
     return true;
 }
 
-// Signs in as the administrator on the suite's server.
-HttpClient signedIn(const TestServer& server) {
-    HttpClient http = server.client();
-    auto login = http.postJson("/api/login", R"({"username":"admin","password":"admin"})");
-    EXPECT_EQ(login.status, 200) << login.body;
-    return http;
-}
-
 class LogLines : public testing::SharedServerTest<LogLines> {};
 
 struct LoggedField {
@@ -79,7 +71,7 @@ const std::vector<HostileValue> kHostileValues = {
 };
 
 TEST_F(LogLines, EveryLoggedRequestFieldStaysOnOneLine) {
-    HttpClient http = signedIn(*server_);
+    HttpClient http = signedIn("admin");
     for (const LoggedField& field : kLoggedFields) {
         for (const HostileValue& value : kHostileValues) {
             SCOPED_TRACE(std::string(field.name) + "/" + value.name);
@@ -190,7 +182,7 @@ const std::vector<CacheCase> kCacheCases = {
 };
 
 TEST_F(CacheControl, SignedInAnswersAndJsonAreNeverStored) {
-    HttpClient in = signedIn(*server_);
+    HttpClient in = signedIn("admin");
     HttpClient out = server_->client();
     for (const CacheCase& c : kCacheCases) {
         SCOPED_TRACE(c.name);
@@ -203,7 +195,7 @@ TEST_F(CacheControl, SignedInAnswersAndJsonAreNeverStored) {
                 << answer.header("Cache-Control").value_or("");
         }
     }
-    auto login = out.postJson("/api/login", R"({"username":"operator","password":"operator"})");
+    auto login = out.signIn("operator", "operator");
     EXPECT_EQ(login.status, 200);
     EXPECT_EQ(login.header("Cache-Control"), "no-store");
 }

@@ -50,6 +50,10 @@ public:
     HttpResponse postJson(const std::string& target, const std::string& body) {
         return request("POST", target, body, {{"Content-Type", "application/json"}});
     }
+    // Posts the login form's JSON as the browser does; on success the session cookie is in the jar.
+    HttpResponse signIn(const std::string& user, const std::string& password) {
+        return postJson("/api/login", nlohmann::json{{"username", user}, {"password", password}}.dump());
+    }
     // Sends the bytes as they are (for malformed requests) and reads one answer. The cookie jar
     // is neither sent nor updated.
     HttpResponse sendRaw(const std::string& bytes);
