@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "server/core/strings.h"
 #include "server/testing/shared_server.h"
 
 namespace vakor {
@@ -29,14 +30,6 @@ bool isEventLine(const std::string& line) {
         if (line[i] < '0' || line[i] > '9') return false;
     }
     return true;
-}
-
-// Signs in as the administrator on the suite's server.
-HttpClient signedIn(const TestServer& server) {
-    HttpClient http = server.client();
-    auto login = http.postJson("/api/login", R"({"username":"admin","password":"admin"})");
-    EXPECT_EQ(login.status, 200) << login.body;
-    return http;
 }
 
 class LogLines : public testing::SharedServerTest<LogLines> {};
@@ -78,7 +71,7 @@ const std::vector<HostileValue> kHostileValues = {
 };
 
 TEST_F(LogLines, EveryLoggedRequestFieldStaysOnOneLine) {
-    HttpClient http = signedIn(*server_);
+    HttpClient http = signedIn("admin");
     for (const LoggedField& field : kLoggedFields) {
         for (const HostileValue& value : kHostileValues) {
             SCOPED_TRACE(std::string(field.name) + "/" + value.name);
@@ -189,7 +182,7 @@ const std::vector<CacheCase> kCacheCases = {
 };
 
 TEST_F(CacheControl, SignedInAnswersAndJsonAreNeverStored) {
-    HttpClient in = signedIn(*server_);
+    HttpClient in = signedIn("admin");
     HttpClient out = server_->client();
     for (const CacheCase& c : kCacheCases) {
         SCOPED_TRACE(c.name);
@@ -202,7 +195,7 @@ TEST_F(CacheControl, SignedInAnswersAndJsonAreNeverStored) {
                 << answer.header("Cache-Control").value_or("");
         }
     }
-    auto login = out.postJson("/api/login", R"({"username":"operator","password":"operator"})");
+    auto login = out.signIn("operator", "operator");
     EXPECT_EQ(login.status, 200);
     EXPECT_EQ(login.header("Cache-Control"), "no-store");
 }
@@ -226,6 +219,37 @@ TEST_F(CacheControl, PagesGiveStaticFilesTheirContentVersions) {
         EXPECT_EQ(file.header("Cache-Control"), "public, max-age=31536000, immutable");
         EXPECT_EQ("\"" + address.substr(address.find("?v=") + 3) + "\"", file.header("ETag"));
     }
+}
+
+// A 304 carries no Content-Length, as a length of 0 would tell a cache that the file is empty,
+// and the connection it came on carries the next request as usual.
+TEST_F(CacheControl, NotModifiedHasNoLengthAndKeepsTheConnection) {
+    auto file = server_->client().get("/static/css/style.css");
+    ASSERT_EQ(file.status, 200) << file.error;
+    const std::string tag = file.header("ETag").value_or("");
+    ASSERT_FALSE(tag.empty());
+    const std::string head =
+        "GET /static/css/style.css HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->port()) + "\r\n";
+    auto exchange = server_->client().sendRawUntilClosed(head + "If-None-Match: " + tag + "\r\n\r\n" + head +
+                                                         "Connection: close\r\n\r\n");
+    ASSERT_TRUE(exchange.error.empty()) << exchange.error;
+    const std::string& bytes = exchange.received;
+    const std::size_t firstEnd = bytes.find("\r\n\r\n");
+    ASSERT_NE(firstEnd, std::string::npos) << bytes;
+    const std::string notModified = asciiLower(bytes.substr(0, firstEnd + 2));
+    EXPECT_EQ(notModified.rfind("http/1.1 304 not modified\r\n", 0), 0u) << notModified;
+    EXPECT_EQ(notModified.find("\r\ncontent-length:"), std::string::npos) << notModified;
+    EXPECT_EQ(notModified.find("\r\ntransfer-encoding:"), std::string::npos) << notModified;
+    EXPECT_NE(notModified.find("\r\netag: " + asciiLower(tag) + "\r\n"), std::string::npos) << notModified;
+
+    // The second answer begins right after the 304's head and is the whole file.
+    const std::string rest = bytes.substr(firstEnd + 4);
+    const std::size_t secondEnd = rest.find("\r\n\r\n");
+    ASSERT_NE(secondEnd, std::string::npos) << rest.substr(0, 200);
+    const std::string full = asciiLower(rest.substr(0, secondEnd + 2));
+    EXPECT_EQ(full.rfind("http/1.1 200 ok\r\n", 0), 0u) << full;
+    EXPECT_NE(full.find("\r\ncontent-length: " + std::to_string(file.body.size()) + "\r\n"), std::string::npos) << full;
+    EXPECT_EQ(rest.substr(secondEnd + 4), file.body);
 }
 
 class HostHeader : public testing::SharedServerTest<HostHeader> {};

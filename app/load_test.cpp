@@ -377,8 +377,7 @@ private:
         int attempt = ++refusedLogins_;
         HttpClient stranger = http_;
         stranger.clearCookies();
-        std::string body = R"({"username":")" + clientAccount(index_) + R"(","password":"guess"})";
-        auto answer = timed("refused login", [&] { return stranger.postJson("/api/login", body); });
+        auto answer = timed("refused login", [&] { return stranger.signIn(clientAccount(index_), "guess"); });
         int expected = attempt <= kFailuresBeforeLock ? 401 : 429;
         if (answer.status == 401) ++tally_.loginsFailed;
         if (answer.status == 429) ++tally_.loginsRateLimited;
@@ -430,7 +429,7 @@ Status addClientAccounts(const std::string& dir) {
 // records the answers of the fixed searches.
 Status prepareWorkload(const TestServer& server, Workload& work) {
     HttpClient http = server.client();
-    auto login = http.postJson("/api/login", R"({"username":"admin","password":"admin"})");
+    auto login = http.signIn("admin", "admin");
     if (login.status != 200) return Error{"login: " + describe(login)};
     for (const char* body : kFixedSearches) {
         auto answer = http.postJson("/api/search", body);

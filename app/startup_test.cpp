@@ -164,7 +164,7 @@ TEST(SessionKey, ShortFilesAreReplacedLongOnesUsedWholeAndTheEnvironmentWins) {
     // A cookie signed with the whole file, line break included, is a session (of the demo's
     // administrator as the login names it).
     auto client = (*server)->client();
-    auto signedIn = client.postJson("/api/login", R"({"username":"admin","password":"admin"})");
+    auto signedIn = client.signIn("admin", "admin");
     ASSERT_EQ(signedIn.status, 200) << signedIn.body;
     auto user = signedIn.json()["user"];
     const std::map<std::string, std::string> admin{{"user_id", std::to_string(user["id"].get<long long>())},

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "server/testing/server_fixture.h"
+#include "server/testing/signed_in.h"
 
 namespace vakor::auth {
 namespace {
@@ -17,6 +17,7 @@ namespace {
 using vakor::testing::HttpClient;
 using vakor::testing::HttpResponse;
 using vakor::testing::ServerOptions;
+using vakor::testing::signedIn;
 using vakor::testing::TestServer;
 
 const std::string kSettingsRestricted = "دسترسی به تنظیمات محدود است";
@@ -109,13 +110,6 @@ ServerOptions withAdminUsers(const std::string& list) {
 HttpResponse call(HttpClient& http, const Route& route) {
     std::string body = route.method == "GET" || route.method == "DELETE" ? "" : "{}";
     return http.request(route.method, route.path, body, {{"Content-Type", "application/json"}});
-}
-
-HttpClient signedIn(const TestServer& server, const std::string& user) {
-    HttpClient http = server.client();
-    auto answer = http.postJson("/api/login", nlohmann::json{{"username", user}, {"password", user}}.dump());
-    EXPECT_EQ(answer.status, 200) << user << ": " << answer.error << answer.body;
-    return http;
 }
 
 void expectForbidden(HttpClient& http, const Route& route) {

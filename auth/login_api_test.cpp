@@ -27,10 +27,6 @@ std::string loginBody(const std::string& username, const std::string& password) 
     return nlohmann::json{{"username", username}, {"password", password}}.dump();
 }
 
-HttpResponse login(HttpClient& client, const std::string& username, const std::string& password) {
-    return client.postJson("/api/login", loginBody(username, password));
-}
-
 std::string errorOf(const HttpResponse& response) { return response.json().value("error", "<no error key>"); }
 
 std::string sessionCookieLine(const HttpResponse& response) {
@@ -121,7 +117,7 @@ TEST_F(LoginApi, EveryRefusalAnswersTheSameMessageWhateverTheReason) {
     HttpClient http = client();
     for (const RefusedCase& c : kRefusals) {
         SCOPED_TRACE(c.name);
-        auto answer = login(http, c.username, c.password);
+        auto answer = http.signIn(c.username, c.password);
         ASSERT_EQ(answer.status, 401) << answer.error << answer.body;
         EXPECT_EQ(answer.json(), (nlohmann::json{{"error", kBadCredentials}})) << answer.body;
         EXPECT_TRUE(sessionCookieLine(answer).empty());
@@ -132,7 +128,7 @@ TEST_F(LoginApi, EveryRefusalAnswersTheSameMessageWhateverTheReason) {
 
 TEST_F(LoginApi, ACorrectLoginAnswersTheAccountAndSetsTheSessionCookie) {
     HttpClient http = client();
-    auto answer = login(http, "admin", "admin");
+    auto answer = http.signIn("admin", "admin");
     ASSERT_EQ(answer.status, 200) << answer.error << answer.body;
 
     auto body = nlohmann::ordered_json::parse(answer.body);
@@ -179,7 +175,7 @@ TEST_F(LoginApi, ExtraFieldsAreIgnored) {
 TEST_F(LoginApi, TheTypedNameIsTrimmedAndTheStoredNicknameGoesIntoTheSession) {
     HttpClient http = client();
     http.setSourceAddress("127.0.0.6");
-    auto answer = login(http, "  ADMIN \t", "admin");
+    auto answer = http.signIn("  ADMIN \t", "admin");
     ASSERT_EQ(answer.status, 200) << answer.error << answer.body;
     EXPECT_EQ(answer.json()["user"]["nickname"], "admin");
     EXPECT_NE(server_->logText().find("LOGIN_COMPLETE | User: admin | IP: 127.0.0.6"), std::string::npos);
@@ -187,33 +183,33 @@ TEST_F(LoginApi, TheTypedNameIsTrimmedAndTheStoredNicknameGoesIntoTheSession) {
 
 TEST_F(LoginApi, PasswordsAreCaseInsensitive) {
     HttpClient http = client();
-    EXPECT_EQ(login(http, "operator", "OPERATOR").status, 200);
-    EXPECT_EQ(login(http, "operator", "OpErAtOr").status, 200);
+    EXPECT_EQ(http.signIn("operator", "OPERATOR").status, 200);
+    EXPECT_EQ(http.signIn("operator", "OpErAtOr").status, 200);
 }
 
 TEST_F(LoginApi, TheSixthAttemptIsRefusedEvenWithTheRightPassword) {
     HttpClient http = client();
     http.setSourceAddress("127.0.0.2");
     for (int i = 0; i < 5; ++i) {
-        auto answer = login(http, "Operator", "wrong-" + std::to_string(i));
+        auto answer = http.signIn("Operator", "wrong-" + std::to_string(i));
         ASSERT_EQ(answer.status, 401) << "attempt " << i + 1 << ": " << answer.error << answer.body;
     }
-    auto locked = login(http, "Operator", "operator");
+    auto locked = http.signIn("Operator", "operator");
     EXPECT_EQ(locked.status, 429) << locked.body;
     EXPECT_EQ(errorOf(locked), kTooManyAttempts);
     EXPECT_TRUE(sessionCookieLine(locked).empty());
-    EXPECT_EQ(login(http, "Operator", "operator").status, 429) << "the lock holds for the whole window";
+    EXPECT_EQ(http.signIn("Operator", "operator").status, 429) << "the lock holds for the whole window";
     EXPECT_NE(server_->logText().find("LOGIN_RATE_LIMITED | User: Operator | IP: 127.0.0.2"), std::string::npos);
 
     // The lock belongs to the account the name signs in to, so no other spelling of it gets
     // through; another address is not locked.
     for (const char* spelling : {"operator", "OPERATOR", " oPeRaToR "}) {
         SCOPED_TRACE(spelling);
-        EXPECT_EQ(login(http, spelling, "operator").status, 429);
+        EXPECT_EQ(http.signIn(spelling, "operator").status, 429);
     }
     HttpClient other = client();
     other.setSourceAddress("127.0.0.3");
-    EXPECT_EQ(login(other, "Operator", "operator").status, 200);
+    EXPECT_EQ(other.signIn("Operator", "operator").status, 200);
 }
 
 // Every spelling of one account counts towards the same lock: five failures spread over five
@@ -222,9 +218,9 @@ TEST_F(LoginApi, LetterCaseVariantsOfOneAccountShareItsLock) {
     HttpClient http = client();
     http.setSourceAddress("127.0.0.7");
     for (const char* spelling : {"admin", "Admin", "ADMIN", "aDmIn", "AdMiN"}) {
-        ASSERT_EQ(login(http, spelling, "wrong").status, 401) << spelling;
+        ASSERT_EQ(http.signIn(spelling, "wrong").status, 401) << spelling;
     }
-    EXPECT_EQ(login(http, "admin", "admin").status, 429);
+    EXPECT_EQ(http.signIn("admin", "admin").status, 429);
 }
 
 // Names that are no account's share nothing with the accounts: a flood of them locks no one
@@ -233,10 +229,10 @@ TEST_F(LoginApi, UnknownNamesDoNotLockAnAccount) {
     HttpClient http = client();
     http.setSourceAddress("127.0.0.8");
     for (int i = 0; i < 20; ++i) {
-        auto answer = login(http, "stranger-" + std::to_string(i), "x");
+        auto answer = http.signIn("stranger-" + std::to_string(i), "x");
         ASSERT_TRUE(answer.status == 401 || answer.status == 429) << answer.status;
     }
-    EXPECT_EQ(login(http, "operator", "operator").status, 200);
+    EXPECT_EQ(http.signIn("operator", "operator").status, 200);
 }
 
 struct NameSizeCase {
@@ -263,7 +259,7 @@ TEST_F(LoginApi, NamesLongerThan256BytesAreRefusedBeforeTheyAreCountedOrLogged) 
     for (const NameSizeCase& c : kNameSizes) {
         SCOPED_TRACE(c.name);
         std::size_t logBefore = server_->logText().size();
-        auto answer = login(http, c.username, "x");
+        auto answer = http.signIn(c.username, "x");
         ASSERT_EQ(answer.status, c.status) << answer.error << answer.body.substr(0, 200);
         std::size_t logGrowth = server_->logText().size() - logBefore;
         if (c.status == 400) {
@@ -290,16 +286,16 @@ TEST(LoginAccountLimit, OneHundredFailuresFromManyAddressesLockTheAccountEverywh
     for (int i = 0; i < 100; ++i) {
         HttpClient http = (*server)->client();
         http.setSourceAddress("127.0.1." + std::to_string(10 + i / kFailuresPerAddress));
-        auto answer = login(http, i % 2 == 0 ? "operator" : "Operator", "guess-" + std::to_string(i));
+        auto answer = http.signIn(i % 2 == 0 ? "operator" : "Operator", "guess-" + std::to_string(i));
         ASSERT_EQ(answer.status, 401) << "attempt " << i + 1 << ": " << answer.body;
     }
     HttpClient fresh = (*server)->client();
     fresh.setSourceAddress("127.0.2.1");
-    auto locked = login(fresh, "operator", "operator");
+    auto locked = fresh.signIn("operator", "operator");
     EXPECT_EQ(locked.status, 429) << locked.body;
     EXPECT_EQ(errorOf(locked), kTooManyAttempts);
     EXPECT_TRUE(sessionCookieLine(locked).empty());
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(login(fresh, "OPERATOR", "operator").status, 429);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(fresh.signIn("OPERATOR", "operator").status, 429);
 
     std::string log = (*server)->logText();
     EXPECT_EQ(occurrences(log, "| WARN | LOGIN_ACCOUNT_LOCKED | User: operator"), 1u) << log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
@@ -307,7 +303,7 @@ TEST(LoginAccountLimit, OneHundredFailuresFromManyAddressesLockTheAccountEverywh
 
     HttpClient admin = (*server)->client();
     admin.setSourceAddress("127.0.2.2");
-    EXPECT_EQ(login(admin, "admin", "admin").status, 200) << "another account was locked too";
+    EXPECT_EQ(admin.signIn("admin", "admin").status, 200) << "another account was locked too";
 }
 
 // Forwarding headers come from the client itself: the address that counts is the connection's.
@@ -333,7 +329,7 @@ TEST_F(LoginApi, ATypedNameCannotAddLinesToTheLog) {
     HttpClient http = client();
     http.setSourceAddress("127.0.0.5");
     const std::string forgedLine = "2026/01/01 00:00:00 | INFO | LOGIN_SUCCESS | User: admin";
-    auto answer = login(http, "nobody\n" + forgedLine, "x");
+    auto answer = http.signIn("nobody\n" + forgedLine, "x");
     EXPECT_EQ(answer.status, 401) << answer.body;
     std::istringstream log(server_->logText());
     bool sawName = false;
@@ -347,26 +343,26 @@ TEST_F(LoginApi, ATypedNameCannotAddLinesToTheLog) {
 TEST_F(LoginApi, ASuccessfulLoginForgetsEarlierFailures) {
     HttpClient http = client();
     http.setSourceAddress("127.0.0.4");
-    for (int i = 0; i < 4; ++i) ASSERT_EQ(login(http, "admin", "wrong").status, 401);
-    ASSERT_EQ(login(http, "admin", "admin").status, 200);
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(http.signIn("admin", "wrong").status, 401);
+    ASSERT_EQ(http.signIn("admin", "admin").status, 200);
     // Had the four been kept, the fifth failure below would lock the pair.
-    for (int i = 0; i < 4; ++i) ASSERT_EQ(login(http, "admin", "wrong").status, 401);
-    EXPECT_EQ(login(http, "admin", "admin").status, 200);
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(http.signIn("admin", "wrong").status, 401);
+    EXPECT_EQ(http.signIn("admin", "admin").status, 200);
 }
 
 TEST_F(LoginApi, ALoginReplacesTheSessionAndARefusedOneLeavesItAlone) {
     HttpClient http = client();
-    ASSERT_EQ(login(http, "admin", "admin").status, 200);
+    ASSERT_EQ(http.signIn("admin", "admin").status, 200);
     EXPECT_NE(http.get("/api/settings").status, 403);
-    ASSERT_EQ(login(http, "operator", "wrong").status, 401);
+    ASSERT_EQ(http.signIn("operator", "wrong").status, 401);
     EXPECT_NE(http.get("/api/settings").status, 403) << "a refused login keeps the signed-in session";
-    ASSERT_EQ(login(http, "operator", "operator").status, 200);
+    ASSERT_EQ(http.signIn("operator", "operator").status, 200);
     EXPECT_EQ(http.get("/api/settings").status, 403) << "the administrator's session was replaced";
 }
 
 TEST_F(LoginApi, LogoutKeepsTheCookieButEmptiesTheSession) {
     HttpClient http = client();
-    ASSERT_EQ(login(http, "operator", "operator").status, 200);
+    ASSERT_EQ(http.signIn("operator", "operator").status, 200);
     ASSERT_EQ(http.get("/").status, 200);
 
     auto answer = http.request("POST", "/api/logout");
@@ -393,8 +389,8 @@ TEST_F(LoginApi, LogoutWithoutASessionIsRefusedByTheLoginGuard) {
 TEST_F(LoginApi, AnotherBrowsersLogoutLeavesThisSessionSignedIn) {
     HttpClient first = client();
     HttpClient second = client();
-    ASSERT_EQ(login(first, "admin", "admin").status, 200);
-    ASSERT_EQ(login(second, "admin", "admin").status, 200);
+    ASSERT_EQ(first.signIn("admin", "admin").status, 200);
+    ASSERT_EQ(second.signIn("admin", "admin").status, 200);
     ASSERT_EQ(second.request("POST", "/api/logout").status, 200);
     EXPECT_EQ(first.get("/").status, 200);
 }
@@ -432,7 +428,7 @@ TEST_P(SecureCookie, IsSetOnlyWhenTheVariableIsExactlyOne) {
     auto server = TestServer::start(options);
     ASSERT_TRUE(server.ok()) << server.error().message;
     HttpClient http = (*server)->client();
-    auto answer = login(http, "admin", "admin");
+    auto answer = http.signIn("admin", "admin");
     ASSERT_EQ(answer.status, 200) << answer.error << answer.body;
     std::string cookie = sessionCookieLine(answer);
     EXPECT_EQ(hasAttribute(cookie, "Secure"), GetParam().secure) << cookie;

@@ -66,7 +66,7 @@ std::map<std::string, std::string> sessionOf(const Account& account) {
 
 // Signs in through the API and gives the account as the answer names it, and the cookie.
 Account signIn(HttpClient& http, const std::string& user, const std::string& password) {
-    auto answer = http.postJson("/api/login", nlohmann::json{{"username", user}, {"password", password}}.dump());
+    auto answer = http.signIn(user, password);
     EXPECT_EQ(answer.status, 200) << answer.body << answer.error;
     auto body = answer.json();
     if (!body.is_object() || !body.contains("user")) return {};

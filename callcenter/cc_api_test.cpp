@@ -12,7 +12,7 @@
 
 #include "callcenter/callcenter_store.h"
 #include "server/db/database.h"
-#include "server/testing/server_fixture.h"
+#include "server/testing/shared_server.h"
 
 namespace vakor::callcenter {
 namespace {
@@ -20,6 +20,7 @@ namespace {
 using nlohmann::json;
 using vakor::testing::HttpClient;
 using vakor::testing::HttpResponse;
+using vakor::testing::signIn;
 using vakor::testing::TestServer;
 
 Result<std::shared_ptr<db::Database>> openDemoDatabase(const std::string& dir) {
@@ -45,23 +46,12 @@ std::string startOf(const json& message) {
     return message["start_date"].get<std::string>() + message["start_time"].get<std::string>();
 }
 
-class CCApi : public ::testing::Test {
+class CCApi : public vakor::testing::SignedInServerTest<CCApi> {
+public:
+    static vakor::testing::ServerOptions serverOptions() { return {.prepare = addUnreadableTable}; }
+    static std::string account() { return "operator"; }
+
 protected:
-    static void SetUpTestSuite() {
-        auto started = TestServer::start({.prepare = addUnreadableTable});
-        ASSERT_TRUE(started.ok()) << started.error().message;
-        server_ = std::move(*started).release();
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_NE(server_, nullptr);
-        client_ = std::make_unique<HttpClient>(server_->client());
-        auto answer = client_->postJson("/api/login", R"({"username":"operator","password":"operator"})");
-        ASSERT_EQ(answer.status, 200) << answer.error << answer.body;
-    }
 
     json getJson(const std::string& target, int status = 200) {
         auto answer = client_->get(target);
@@ -74,12 +64,7 @@ protected:
         return answer.json();
     }
     std::int64_t count() { return getJson("/api/callcenter/messages/count")["count"].get<std::int64_t>(); }
-
-    static TestServer* server_;
-    std::unique_ptr<HttpClient> client_;
 };
-
-TestServer* CCApi::server_ = nullptr;
 
 TEST_F(CCApi, TheTablesAreListedLongestNameFirst) {
     EXPECT_EQ(client_->get("/api/callcenter/tables").body,
@@ -352,7 +337,7 @@ TEST(CCApiWithoutMessageTables, TheListsAnswerEmptyAndTheTablesNull) {
     }});
     ASSERT_TRUE(started.ok()) << started.error().message;
     HttpClient client = (*started)->client();
-    ASSERT_EQ(client.postJson("/api/login", R"({"username":"admin","password":"admin"})").status, 200);
+    ASSERT_TRUE(signIn(client, "admin"));
 
     const std::string empty = R"({"messages":[],"total":0,"page":1,"per_page":50,"has_more":false})";
     EXPECT_EQ(client.get("/api/callcenter/tables").body, R"({"tables":null})");

@@ -12,7 +12,7 @@
 
 #include "calls/call_tables.h"
 #include "server/db/database.h"
-#include "server/testing/server_fixture.h"
+#include "calls/testing/call_api_fixture.h"
 
 namespace vakor::calls {
 namespace {
@@ -20,32 +20,10 @@ namespace {
 using nlohmann::json;
 using vakor::testing::HttpClient;
 using vakor::testing::HttpResponse;
-using vakor::testing::ServerOptions;
 using vakor::testing::TestServer;
 
-// Enough for the last call table to hold more than one page of 100.
-constexpr int kDemoCalls = 3000;
-
-class CallApi : public ::testing::Test {
+class CallApi : public testing::CallApiTest<CallApi> {
 protected:
-    static void SetUpTestSuite() {
-        ServerOptions options;
-        options.demoCalls = kDemoCalls;
-        auto started = TestServer::start(options);
-        ASSERT_TRUE(started.ok()) << started.error().message;
-        server_ = std::move(*started).release();
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_NE(server_, nullptr);
-        client_ = std::make_unique<HttpClient>(server_->client());
-        auto answer = client_->postJson("/api/login", R"({"username":"admin","password":"admin"})");
-        ASSERT_EQ(answer.status, 200) << answer.error << answer.body;
-    }
-
     HttpResponse search(const json& body) { return client_->postJson("/api/search", body.dump()); }
     std::int64_t countOnly(json body) {
         body["count_only"] = true;
@@ -53,12 +31,7 @@ protected:
         EXPECT_EQ(answer.status, 200) << answer.body;
         return answer.json().value("total", std::int64_t{-1});
     }
-
-    static TestServer* server_;
-    std::unique_ptr<HttpClient> client_;
 };
-
-TestServer* CallApi::server_ = nullptr;
 
 TEST_F(CallApi, EmptySearchAnswersTheNewestDeduplicatedCallsOfAllTables) {
     auto answer = search(json::object());
@@ -341,7 +314,7 @@ TEST(CallApiChannels, ListsNamedChannelsInIdOrderTrimmed) {
     }});
     ASSERT_TRUE(started.ok()) << started.error().message;
     HttpClient client = (*started)->client();
-    ASSERT_EQ(client.postJson("/api/login", R"({"username":"admin","password":"admin"})").status, 200);
+    ASSERT_TRUE(vakor::testing::signIn(client, "admin"));
 
     auto answer = client.get("/api/channels");
     ASSERT_EQ(answer.status, 200) << answer.body;
@@ -371,7 +344,7 @@ TEST(CallApiWithoutCallTables, ListsAnswerEmpty) {
     }});
     ASSERT_TRUE(started.ok()) << started.error().message;
     HttpClient client = (*started)->client();
-    ASSERT_EQ(client.postJson("/api/login", R"({"username":"admin","password":"admin"})").status, 200);
+    ASSERT_TRUE(vakor::testing::signIn(client, "admin"));
 
     EXPECT_EQ(client.get("/api/tables").body, R"({"tables":null})");
     EXPECT_EQ(client.get("/api/latest").body, R"({"calls":[],"table":"","has_more":false})");

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "server/db/database.h"
-#include "server/testing/server_fixture.h"
+#include "calls/testing/call_api_fixture.h"
 
 namespace vakor::calls {
 namespace {
@@ -25,7 +25,6 @@ using vakor::testing::HttpResponse;
 using vakor::testing::ServerOptions;
 using vakor::testing::TestServer;
 
-constexpr int kDemoCalls = 3000;
 constexpr const char* kBom = "\xEF\xBB\xBF";
 
 // Calls on the last day of 2099, so they come first, and one without a start: a call stored in a
@@ -140,20 +139,15 @@ std::vector<std::string> expectedRow(const json& call, std::size_t number) {
     return row;
 }
 
-class CallExportApi : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        ServerOptions options;
-        options.demoCalls = kDemoCalls;
+class CallExportApi : public testing::CallApiTest<CallExportApi> {
+public:
+    static ServerOptions serverOptions() {
+        ServerOptions options = CallApiTest::serverOptions();
         options.prepare = addAwkwardCalls;
-        auto started = TestServer::start(options);
-        ASSERT_TRUE(started.ok()) << started.error().message;
-        server_ = std::move(*started).release();
+        return options;
     }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
+
+protected:
     // Whether a line of the access audit file holds both pieces, waiting a few seconds for it.
     static bool auditHolds(const std::string& first, const std::string& second) {
         const std::string path = server_->dir() + "/Log/audit/access.jsonl";
@@ -165,13 +159,6 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         return false;
-    }
-
-    void SetUp() override {
-        ASSERT_NE(server_, nullptr);
-        client_ = std::make_unique<HttpClient>(server_->client());
-        auto answer = client_->postJson("/api/login", R"({"username":"admin","password":"admin"})");
-        ASSERT_EQ(answer.status, 200) << answer.error << answer.body;
     }
 
     // Every call of the search, its pages read one after another as the list reads them.
@@ -189,12 +176,7 @@ protected:
         }
         return calls;
     }
-
-    static TestServer* server_;
-    std::unique_ptr<HttpClient> client_;
 };
-
-TestServer* CallExportApi::server_ = nullptr;
 
 TEST_F(CallExportApi, EveryRowIsTheSearchsCallAtTheSamePlace) {
     for (const char* text : {

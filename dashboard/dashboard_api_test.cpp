@@ -22,7 +22,7 @@ constexpr int kDemoSeed = 7;
 
 std::string daysAgo(int days) { return isoDate(civilFromDays(daysFromCivil(localToday()) - days)); }
 
-class DashboardApi : public vakor::testing::SharedServerTest<DashboardApi> {
+class DashboardApi : public vakor::testing::SignedInServerTest<DashboardApi> {
 public:
     static ServerOptions serverOptions() {
         ServerOptions options;
@@ -30,15 +30,9 @@ public:
         options.demoSeed = kDemoSeed;
         return options;
     }
+    static std::string account() { return "operator"; }
 
 protected:
-    void SetUp() override {
-        SharedServerTest::SetUp();
-        if (HasFatalFailure()) return;
-        client_ = std::make_unique<HttpClient>(server_->client());
-        auto answer = client_->postJson("/api/login", R"({"username":"operator","password":"operator"})");
-        ASSERT_EQ(answer.status, 200) << answer.error << answer.body;
-    }
 
     HttpResponse statistics(const std::string& from, const std::string& to) {
         return client_->get("/api/dashboard?from=" + from + "&to=" + to);
@@ -50,8 +44,6 @@ protected:
         EXPECT_EQ(answer.status, 200) << answer.body;
         return answer.json().value("total", std::int64_t{-1});
     }
-
-    std::unique_ptr<HttpClient> client_;
 };
 
 TEST_F(DashboardApi, DatesThatAreMissingMalformedOrNotRealAreRefused) {

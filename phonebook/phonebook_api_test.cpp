@@ -12,7 +12,7 @@
 
 #include "server/db/database.h"
 #include "server/db/transaction_scope.h"
-#include "server/testing/server_fixture.h"
+#include "server/testing/signed_in.h"
 
 namespace vakor::phonebook {
 namespace {
@@ -46,8 +46,7 @@ SignedIn startServer(const DatabaseWork& work) {
     }
     SignedIn signedIn{std::move(*started), nullptr};
     signedIn.client = std::make_unique<HttpClient>(signedIn.server->client());
-    auto login = signedIn.client->postJson("/api/login", R"({"username":"admin","password":"admin"})");
-    EXPECT_EQ(login.status, 200) << login.body;
+    EXPECT_TRUE(vakor::testing::signIn(*signedIn.client, "admin"));
     return signedIn;
 }
 

@@ -19,7 +19,7 @@
 
 #include "calls/call_tables.h"
 #include "server/db/database.h"
-#include "server/testing/server_fixture.h"
+#include "server/testing/signed_in.h"
 #include "server/web/session_cookie.h"
 
 namespace vakor::recordings {
@@ -219,8 +219,7 @@ protected:
         ASSERT_TRUE(started.ok()) << started.error().message;
         server = std::move(*started).release();
         client = new HttpClient(server->client());
-        auto login = client->postJson("/api/login", R"({"username":"admin","password":"admin"})");
-        ASSERT_EQ(login.status, 200) << login.body << login.error;
+        ASSERT_TRUE(testing::signIn(*client, "admin"));
     }
     static void TearDownTestSuite() {
         delete client;

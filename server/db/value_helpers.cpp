@@ -153,11 +153,4 @@ bool tableExists(Execer& db, std::string_view name) {
     return row && !row->values.empty() && toInt(row->values.front()) > 0;
 }
 
-Result<std::string> insertReturningID(Execer& db, const std::string& sql, const Params& params) {
-    auto row = db.queryRow(sql, params);
-    if (!row) return row.error();
-    if (row->values.empty()) return Error{"insert returned no columns"};
-    return guidFromValue(row->values.front());
-}
-
 }  // namespace vakor::db

@@ -71,8 +71,4 @@ void to_json(BasicJson& json, const NullInt64& value) {
 // compares the name). Any error counts as no. Asks the database every time.
 bool tableExists(Execer& db, std::string_view name);
 
-// Runs an INSERT ... OUTPUT INSERTED.VF_Id statement and gives the new row's GUID text; the
-// driver's error unchanged on failure.
-Result<std::string> insertReturningID(Execer& db, const std::string& sql, const Params& params);
-
 }  // namespace vakor::db

@@ -18,22 +18,6 @@ TEST(TableExists, AnswersForTablesNotViewsAndNoOnErrors) {
     EXPECT_FALSE(tableExists(test.db(), "tblIMS_Version"));  // asked afresh, never cached
 }
 
-TEST(InsertReturningId, GivesTheGuidOrTheDriversError) {
-    testing::TestDatabase test;
-    auto id = insertReturningID(test.db(),
-                                "INSERT INTO CallCenterPhysicalLayer (VF_Id, PortType, Port, ComputerName) "
-                                "OUTPUT INSERTED.VF_Id VALUES (NEWID(), @p1, @p2, @p3)",
-                                {std::string("TcpIp"), std::string("10.0.0.9"), std::string("")});
-    ASSERT_TRUE(id) << id.error().message;
-    auto row = test.db().queryRow("SELECT Port FROM CallCenterPhysicalLayer WHERE VF_Id = @p1", {std::string(*id)});
-    ASSERT_TRUE(row);
-    EXPECT_EQ(toString(row->values[0]), "10.0.0.9");
-
-    auto failed = insertReturningID(test.db(), "INSERT INTO NoSuchTable (VF_Id) OUTPUT INSERTED.VF_Id VALUES (NEWID())", {});
-    ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error().message, "no such table: NoSuchTable");
-}
-
 TEST(NullInt64, ReadsColumnsAndWritesNullBack) {
     testing::TestDatabase test;
     ASSERT_TRUE(test.run("INSERT INTO CallCenterMessage_1 (MessageID, PhonebookId) VALUES (1, NULL), (2, 44);"));

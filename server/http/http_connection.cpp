@@ -41,6 +41,9 @@ void fail(beast::error_code ec, const char* what) {
     std::fprintf(stderr, "http %s: %s\n", what, ec.message().c_str());
 }
 
+// Answers that never carry a body (1xx, 204 No Content, 304 Not Modified).
+bool bodiless(int status) { return (status >= 100 && status < 200) || status == 204 || status == 304; }
+
 // Where a request's head ends in the bytes received so far (the position of its blank line),
 // npos while it has not arrived whole. A bare LF ending is found too, so that the parser gets to
 // refuse it at once.
@@ -220,8 +223,12 @@ void HttpConnection<Stream>::doWrite(std::shared_ptr<web::Response> res) {
     auto message = std::make_shared<bhttp::response<bhttp::string_body>>();
     copyHead(*res, version_, message->base());
     message->keep_alive(keepAlive_);
-    message->body() = std::move(res->body);
-    message->prepare_payload();
+    // A bodiless answer gets neither body nor length: a 304's Content-Length of 0 would tell a
+    // cache that the file it holds is empty.
+    if (!bodiless(res->status)) {
+        message->body() = std::move(res->body);
+        message->prepare_payload();
+    }
     lowest().expires_after(context_.options.stalledWriteTimeout);
     bhttp::async_write(stream_, *message,
                        [self = this->shared_from_this(), message](beast::error_code ec, std::size_t) {

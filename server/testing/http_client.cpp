@@ -119,6 +119,42 @@ bool readChunked(Reader& reader, std::size_t at, std::string& body) {
     }
 }
 
+// Connects the socket to host:port (from `source` when one is named) and sends the bytes. Gives
+// the reason when no connection was made. A failed send is only noted in `sendFailure`: the
+// server may answer and close before the whole request is sent, and that answer is still read.
+std::optional<std::string> connectAndSend(const Socket& socket, const std::string& host, int port,
+                                          const std::string& source, const std::string& bytes,
+                                          std::string& sendFailure) {
+    if (socket.fd() < 0) return systemError("socket");
+    timeval timeout{};
+    timeout.tv_sec = kIoTimeout.count();
+    ::setsockopt(socket.fd(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(socket.fd(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+
+    if (!source.empty()) {
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        if (::inet_pton(AF_INET, source.c_str(), &from.sin_addr) != 1) return "bad IPv4 address " + source;
+        if (::bind(socket.fd(), reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) return systemError("bind");
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (::inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1) return "bad IPv4 address " + host;
+    if (::connect(socket.fd(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        return systemError("connect");
+    }
+    for (std::size_t sent = 0; sent < bytes.size();) {
+        ssize_t n = ::send(socket.fd(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) {
+            sendFailure = systemError("send");
+            break;
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> HttpResponse::header(std::string_view name) const {
@@ -191,42 +227,19 @@ void HttpClient::rememberCookies(const HttpResponse& response) {
     }
 }
 
+RawExchange HttpClient::sendRawUntilClosed(const std::string& bytes) {
+    Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    std::string sendFailure;
+    if (auto refused = connectAndSend(socket, host_, port_, sourceAddress_, bytes, sendFailure)) return {"", *refused};
+    Reader reader(socket.fd());
+    reader.readToEnd();
+    return {reader.buffer(), reader.failure().empty() ? sendFailure : reader.failure()};
+}
+
 HttpResponse HttpClient::exchange(const std::string& bytes, bool expectBody) {
     Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (socket.fd() < 0) return failed(systemError("socket"));
-    timeval timeout{};
-    timeout.tv_sec = kIoTimeout.count();
-    ::setsockopt(socket.fd(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    ::setsockopt(socket.fd(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-
-    if (!sourceAddress_.empty()) {
-        sockaddr_in source{};
-        source.sin_family = AF_INET;
-        if (::inet_pton(AF_INET, sourceAddress_.c_str(), &source.sin_addr) != 1) {
-            return failed("bad IPv4 address " + sourceAddress_);
-        }
-        if (::bind(socket.fd(), reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) {
-            return failed(systemError("bind"));
-        }
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port_));
-    if (::inet_pton(AF_INET, host_.c_str(), &address.sin_addr) != 1) return failed("bad IPv4 address " + host_);
-    if (::connect(socket.fd(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        return failed(systemError("connect"));
-    }
-    // Like a browser, a refused upload still has its answer read: the server may answer and
-    // close before the whole request is sent.
     std::string sendFailure;
-    for (std::size_t sent = 0; sent < bytes.size();) {
-        ssize_t n = ::send(socket.fd(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) {
-            sendFailure = systemError("send");
-            break;
-        }
-        sent += static_cast<std::size_t>(n);
-    }
+    if (auto refused = connectAndSend(socket, host_, port_, sourceAddress_, bytes, sendFailure)) return failed(*refused);
 
     Reader reader(socket.fd());
     std::size_t headEnd = std::string::npos;

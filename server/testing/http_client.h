@@ -31,6 +31,12 @@ struct HttpResponse {
     nlohmann::json json() const;
 };
 
+// Every byte a server sent on one connection until it closed it.
+struct RawExchange {
+    std::string received;
+    std::string error;  // a connection that could not be made or a read that failed; empty otherwise
+};
+
 // One client with its own cookie jar; each request uses a new connection ("Connection: close").
 class HttpClient {
 public:
@@ -44,9 +50,17 @@ public:
     HttpResponse postJson(const std::string& target, const std::string& body) {
         return request("POST", target, body, {{"Content-Type", "application/json"}});
     }
+    // Posts the login form's JSON as the browser does; on success the session cookie is in the jar.
+    HttpResponse signIn(const std::string& user, const std::string& password) {
+        return postJson("/api/login", nlohmann::json{{"username", user}, {"password", password}}.dump());
+    }
     // Sends the bytes as they are (for malformed requests) and reads one answer. The cookie jar
     // is neither sent nor updated.
     HttpResponse sendRaw(const std::string& bytes);
+    // Sends the bytes as they are (several requests, say) on one connection and keeps every byte
+    // the server sends until it closes the connection: for tests of how answers follow each
+    // other. The cookie jar is neither sent nor updated.
+    RawExchange sendRawUntilClosed(const std::string& bytes);
 
     // Cookie jar: filled from Set-Cookie (a Max-Age of 0 or less removes the cookie) and sent
     // with every request.

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "server/testing/server_fixture.h"
+#include "server/testing/shared_server.h"
 
 namespace vakor::audit_settings {
 namespace {
@@ -21,7 +21,6 @@ namespace {
 using nlohmann::json;
 using vakor::testing::HttpClient;
 using vakor::testing::HttpResponse;
-using vakor::testing::TestServer;
 
 namespace fs = std::filesystem;
 
@@ -42,28 +41,17 @@ std::vector<json> fileEntries(const std::string& path) {
     return entries;
 }
 
-HttpClient signedIn(const TestServer& server, const std::string& user) {
-    HttpClient http = server.client();
-    auto answer = http.postJson("/api/login", json{{"username", user}, {"password", user}}.dump());
-    EXPECT_EQ(answer.status, 200) << user << ": " << answer.error << answer.body;
-    return http;
-}
-
 struct Call {
     std::string id, table, number;
 };
 
-class AuditApi : public ::testing::Test {
+class AuditApi : public vakor::testing::SharedServerTest<AuditApi> {
+public:
+    static vakor::testing::ServerOptions serverOptions() {
+        return {.env = {{"VAKOR_AUDIT_ROTATE_KB", std::to_string(kRotateKib)}}};
+    }
+
 protected:
-    static void SetUpTestSuite() {
-        auto started = TestServer::start({.env = {{"VAKOR_AUDIT_ROTATE_KB", std::to_string(kRotateKib)}}});
-        ASSERT_TRUE(started.ok()) << started.error().message;
-        server_ = std::move(*started).release();
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
     static std::string folder() { return server_->dir() + "/Log/audit"; }
     static std::string currentFile() { return folder() + "/access.jsonl"; }
 
@@ -84,14 +72,10 @@ protected:
     static HttpResponse list(HttpClient& http, const std::string& query) {
         return http.get("/api/settings/audit" + (query.empty() ? "" : "?" + query));
     }
-
-    static TestServer* server_;
 };
 
-TestServer* AuditApi::server_ = nullptr;
-
 TEST_F(AuditApi, PlaysAndDownloadsAreWrittenWithTheCallsNumberAndNoSecret) {
-    HttpClient http = signedIn(*server_, "operator");
+    HttpClient http = signedIn("operator");
     auto found = calls(http);
     ASSERT_GE(found.size(), 2u);
     ASSERT_EQ(play(http, found[0]).status, 200);
@@ -140,11 +124,11 @@ TEST_F(AuditApi, PlaysAndDownloadsAreWrittenWithTheCallsNumberAndNoSecret) {
 TEST_F(AuditApi, OnlyAdministratorsReadTheAudit) {
     HttpClient anonymous = server_->client();
     EXPECT_EQ(list(anonymous, "").status, 401);
-    HttpClient op = signedIn(*server_, "operator");
+    HttpClient op = signedIn("operator");
     EXPECT_EQ(list(op, "").status, 403);
     EXPECT_EQ(list(op, "format=csv").status, 403);
     EXPECT_EQ(op.get("/settings/audit").status, 403);
-    HttpClient admin = signedIn(*server_, "admin");
+    HttpClient admin = signedIn("admin");
     EXPECT_EQ(list(admin, "").status, 200);
     auto page = admin.get("/settings/audit");
     EXPECT_EQ(page.status, 200);
@@ -152,14 +136,14 @@ TEST_F(AuditApi, OnlyAdministratorsReadTheAudit) {
 }
 
 TEST_F(AuditApi, TheFileSurvivesARestartAndIsAppendedTo) {
-    HttpClient op = signedIn(*server_, "operator");
+    HttpClient op = signedIn("operator");
     auto found = calls(op);
     ASSERT_GE(found.size(), 3u);
     ASSERT_EQ(play(op, found[1]).status, 200);
     std::size_t before = fileEntries(currentFile()).size();
 
     ASSERT_TRUE(server_->restart());
-    HttpClient again = signedIn(*server_, "operator");
+    HttpClient again = signedIn("operator");
     ASSERT_EQ(play(again, found[2]).status, 200);
     auto entries = fileEntries(currentFile());
     ASSERT_EQ(entries.size(), before + 1);
@@ -168,8 +152,8 @@ TEST_F(AuditApi, TheFileSurvivesARestartAndIsAppendedTo) {
 }
 
 TEST_F(AuditApi, FiltersAndPagesRunNewestFirstOverTheRenamedAsideFiles) {
-    HttpClient admin = signedIn(*server_, "admin");
-    HttpClient op = signedIn(*server_, "operator");
+    HttpClient admin = signedIn("admin");
+    HttpClient op = signedIn("operator");
     auto found = calls(admin);
     ASSERT_GE(found.size(), 30u);
     // Enough plays to rename the 2 KiB file aside more than once.
@@ -237,7 +221,7 @@ TEST_F(AuditApi, FiltersAndPagesRunNewestFirstOverTheRenamedAsideFiles) {
 }
 
 TEST_F(AuditApi, TheCsvHoldsTheFilteredEntriesWithAByteOrderMarkAndQuotedFields) {
-    HttpClient admin = signedIn(*server_, "admin");
+    HttpClient admin = signedIn("admin");
     auto found = calls(admin);
     ASSERT_FALSE(found.empty());
     ASSERT_EQ(play(admin, found[0]).status, 200);

@@ -6,48 +6,25 @@
 
 #include <gtest/gtest.h>
 
-#include "server/testing/server_fixture.h"
+#include "server/testing/shared_server.h"
 
 namespace vakor::general_settings {
 namespace {
 
 using nlohmann::json;
 using vakor::testing::HttpClient;
-using vakor::testing::TestServer;
 
 constexpr const char* kIvrServer = "1d25a224-a915-408b-bb08-deb2b5aa1cd8";
 constexpr const char* kArchivePath = "2b2a0262-6173-498d-aa83-bdc6980d12bd";
 
-class SettingsApi : public ::testing::Test {
+class SettingsApi : public vakor::testing::SharedServerTest<SettingsApi> {
 protected:
-    static void SetUpTestSuite() {
-        auto started = TestServer::start();
-        ASSERT_TRUE(started.ok()) << started.error().message;
-        server_ = std::move(*started).release();
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-    void SetUp() override { ASSERT_NE(server_, nullptr); }
-
-    static HttpClient signedIn(const char* user) {
-        HttpClient client = server_->client();
-        std::string body = std::string(R"({"username":")") + user + R"(","password":")" + user + R"("})";
-        auto answer = client.postJson("/api/login", body);
-        EXPECT_EQ(answer.status, 200) << answer.body;
-        return client;
-    }
     // Changes the demo database beside the running server.
     static void sql(const std::string& statement) {
         std::string command = "sqlite3 '" + server_->dir() + "/vakor-demo.db' \"" + statement + "\"";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
-
-    static TestServer* server_;
 };
-
-TestServer* SettingsApi::server_ = nullptr;
 
 TEST_F(SettingsApi, OnlyAdministratorsReachTheRoutes) {
     HttpClient anonymous = server_->client();

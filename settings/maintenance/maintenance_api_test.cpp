@@ -5,41 +5,18 @@
 
 #include <gtest/gtest.h>
 
-#include "server/testing/server_fixture.h"
+#include "server/testing/shared_server.h"
 
 namespace vakor::maintenance {
 namespace {
 
 using nlohmann::json;
 using vakor::testing::HttpClient;
-using vakor::testing::TestServer;
 
-class MaintenanceApi : public ::testing::Test {
+class MaintenanceApi : public vakor::testing::SharedServerTest<MaintenanceApi> {
 protected:
-    static void SetUpTestSuite() {
-        auto started = TestServer::start();
-        ASSERT_TRUE(started.ok()) << started.error().message;
-        server_ = std::move(*started).release();
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-    void SetUp() override { ASSERT_NE(server_, nullptr); }
-
-    static HttpClient signedIn(const char* user) {
-        HttpClient client = server_->client();
-        std::string body = std::string(R"({"username":")") + user + R"(","password":")" + user + R"("})";
-        auto answer = client.postJson("/api/login", body);
-        EXPECT_EQ(answer.status, 200) << answer.body;
-        return client;
-    }
     static bool logged(const std::string& line) { return server_->logText().find(line) != std::string::npos; }
-
-    static TestServer* server_;
 };
-
-TestServer* MaintenanceApi::server_ = nullptr;
 
 TEST_F(MaintenanceApi, OnlyAdministratorsReachTheRoutes) {
     struct Route {

@@ -58,19 +58,21 @@ TEST(SqliteDatabase, OffsetFetchPagesThroughTheRows) {
                                               "33333333-3333-4333-8333-333333333333"}));
 }
 
-TEST(SqliteDatabase, InsertReturningIdGivesTheNewGuid) {
+TEST(SqliteDatabase, InsertOutputGivesTheNewGuid) {
     TestDatabase test;
-    auto id = insertReturningID(test.db(),
-                                "INSERT INTO OfflineRecordServers (VF_Id, ServerName, ServerIP, UserName, Password, "
-                                "OfflineProcessShare, IsActive, iType, THWPath, IsShadow) OUTPUT INSERTED.VF_Id "
-                                "VALUES (NEWID(), @p1, @p2, @p3, @p4, @p5, @p6, @p7, @p8, @p9)",
-                                {std::string("REC-09"), std::string(""), std::string(""), std::string(""), std::int64_t{100},
-                                 std::int64_t{0}, std::int64_t{0}, std::string(""), std::int64_t{0}});
-    ASSERT_TRUE(id) << id.error().message;
-    EXPECT_EQ(id->size(), 36u);
-    EXPECT_EQ(*id, asciiLower(*id));
+    auto inserted = test.db().queryRow(
+        "INSERT INTO OfflineRecordServers (VF_Id, ServerName, ServerIP, UserName, Password, "
+        "OfflineProcessShare, IsActive, iType, THWPath, IsShadow) OUTPUT INSERTED.VF_Id "
+        "VALUES (NEWID(), @p1, @p2, @p3, @p4, @p5, @p6, @p7, @p8, @p9)",
+        {std::string("REC-09"), std::string(""), std::string(""), std::string(""), std::int64_t{100}, std::int64_t{0},
+         std::int64_t{0}, std::string(""), std::int64_t{0}});
+    ASSERT_TRUE(inserted) << inserted.error().message;
+    ASSERT_EQ(inserted->values.size(), 1u);
+    std::string id = guidFromValue(inserted->values.front());
+    EXPECT_EQ(id.size(), 36u);
+    EXPECT_EQ(id, asciiLower(id));
     auto row = test.db().queryRow("SELECT ServerName, ServerID FROM OfflineRecordServers WHERE VF_Id = @p1",
-                                  {GuidParam{*id}});
+                                  {GuidParam{id}});
     ASSERT_TRUE(row) << row.error().message;
     EXPECT_EQ(toString(row->get("ServerName")), "REC-09");
     EXPECT_EQ(toInt(row->get("ServerID")), 1);  // assigned by the database
