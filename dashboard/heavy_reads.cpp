@@ -10,6 +10,7 @@ ComputedAnswer HeavyReads::run(const std::string& key, const std::function<Compu
         std::unique_lock lock(mutex_);
         if (auto running = flights_.find(key); running != flights_.end()) {
             flight = running->second;
+            ++flight->waiting;
             lock.unlock();
             std::unique_lock wait(flight->mutex);
             flight->finished.wait(wait, [&] { return flight->done; });
@@ -36,6 +37,12 @@ ComputedAnswer HeavyReads::run(const std::string& key, const std::function<Compu
         finish(key, *flight, std::move(failed));
         throw;
     }
+}
+
+int HeavyReads::waitingFor(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    auto running = flights_.find(key);
+    return running == flights_.end() ? 0 : running->second->waiting;
 }
 
 void HeavyReads::finish(const std::string& key, Flight& flight, ComputedAnswer answer) {

@@ -49,12 +49,17 @@ public:
     // waiting for it get a status 500.
     ComputedAnswer run(const std::string& key, const std::function<ComputedAnswer()>& compute);
 
+    // How many requests wait for the running computation of `key` (0 when none runs): lets a test
+    // know every request has joined before the computation ends.
+    int waitingFor(const std::string& key);
+
 private:
     struct Flight {
         std::mutex mutex;
         std::condition_variable finished;
         bool done = false;
         ComputedAnswer answer;
+        int waiting = 0;  // guarded by HeavyReads::mutex_
     };
 
     void finish(const std::string& key, Flight& flight, ComputedAnswer answer);

@@ -56,7 +56,7 @@ TEST(HeavyReads, RequestsForTheSameKeyShareOneComputation) {
             values[static_cast<std::size_t>(i)] = answer.body["value"].get<int>();
         });
     }
-    std::this_thread::sleep_for(100ms);  // every request has joined the first by now
+    while (reads.waitingFor("week") < 4) std::this_thread::sleep_for(1ms);  // all have joined the first
     release = true;
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(computed, 1);
