@@ -16,10 +16,6 @@
     loading: 'در حال بارگذاری…',
     loadError: 'خطا در بارگذاری گزارش دسترسی',
     badRange: 'تاریخ شروع نباید بعد از تاریخ پایان باشد',
-    previous: 'قبلی',
-    next: 'بعدی',
-    page: 'صفحه ',
-    of: ' از ',
     rows: ' ردیف'
   };
   var ACTIONS = {
@@ -75,16 +71,7 @@
   }
 
   function showRowMessage(className, text, withSpinner) {
-    var cell = el('td', null, text);
-    cell.colSpan = COLUMN_COUNT;
-    if (withSpinner) {
-      var spinner = el('span', 'spinner');
-      spinner.setAttribute('aria-hidden', 'true');
-      cell.insertBefore(spinner, cell.firstChild);
-    }
-    var row = el('tr', className);
-    row.appendChild(cell);
-    body.replaceChildren(row);
+    body.replaceChildren(ui.messageRow(className, text, COLUMN_COUNT, withSpinner));
   }
 
   function ltrText(className, text) {
@@ -134,27 +121,7 @@
       cells[6].appendChild(ltrText('mono', entry.table));
       cells[7].appendChild(ltrText('mono audit-callid', entry.call_id));
     }
-    cells.forEach(function (cell, i) {
-      cell.setAttribute('data-label', COLUMN_LABELS[i]);
-      row.appendChild(cell);
-    });
-    return row;
-  }
-
-  function renderPagination() {
-    pagination.replaceChildren();
-    var pages = Math.ceil(state.total / PER_PAGE);
-    if (pages <= 1) return;
-    if (state.page > 1) pagination.appendChild(pageButton(TEXT.previous, state.page - 1));
-    pagination.appendChild(el('span', 'page-info', TEXT.page + fa(state.page) + TEXT.of + fa(pages)));
-    if (state.page < pages) pagination.appendChild(pageButton(TEXT.next, state.page + 1));
-  }
-
-  function pageButton(text, page) {
-    var button = el('button', 'pagination-btn', text);
-    button.type = 'button';
-    button.addEventListener('click', function () { load(page); });
-    return button;
+    return ui.fillRow(row, cells, COLUMN_LABELS);
   }
 
   function render(answer) {
@@ -170,7 +137,7 @@
       });
       body.replaceChildren(fragment);
     }
-    renderPagination();
+    ui.showPager(pagination, { page: state.page, total: state.total, perPage: PER_PAGE }, load);
   }
 
   function showFailure(message) {
