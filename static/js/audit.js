@@ -80,6 +80,19 @@
     return span;
   }
 
+  // An export's search as it was written (Latin letters and punctuation, so left to right, or
+  // its braces and quotes change places), free to break after each comma; as text it is unchanged.
+  function searchText(search) {
+    if (!search) return ltrText('mono', DASH);
+    var span = el('span', 'mono');
+    span.dir = 'ltr';
+    String(search).split(',').forEach(function (part, i) {
+      if (i > 0) span.append(',', el('wbr'));
+      span.append(part);
+    });
+    return span;
+  }
+
   // "1405/09/25 14:03:07" as the date over the time, in Persian digits.
   function timeCell(entry) {
     var cell = el('td', 'audit-time');
@@ -116,7 +129,7 @@
     cells[3].appendChild(ltrText('mono', entry.address));
     if (isExport) {
       cells[6].textContent = typeof entry.rows === 'number' ? fa(entry.rows) + TEXT.rows : DASH;
-      cells[7].textContent = entry.search || DASH;
+      cells[7].appendChild(searchText(entry.search));
     } else {
       cells[6].appendChild(ltrText('mono', entry.table));
       cells[7].appendChild(ltrText('mono audit-callid', entry.call_id));
