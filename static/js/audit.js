@@ -80,14 +80,15 @@
     return span;
   }
 
-  // An export's search as it was written (Latin letters and punctuation, so left to right, or
-  // its braces and quotes change places), free to break after each comma; as text it is unchanged.
-  function searchText(search) {
-    if (!search) return ltrText('mono', DASH);
+  // Latin text that may break after each `mark` where the cell is narrow (a table name after
+  // its underscores, an export's search after its commas); as text it is unchanged. Left to
+  // right, or a search's braces and quotes change places.
+  function breakableText(text, mark) {
+    if (!text) return ltrText('mono', DASH);
     var span = el('span', 'mono');
     span.dir = 'ltr';
-    String(search).split(',').forEach(function (part, i) {
-      if (i > 0) span.append(',', el('wbr'));
+    String(text).split(mark).forEach(function (part, i) {
+      if (i > 0) span.append(mark, el('wbr'));
       span.append(part);
     });
     return span;
@@ -129,9 +130,9 @@
     cells[3].appendChild(ltrText('mono', entry.address));
     if (isExport) {
       cells[6].textContent = typeof entry.rows === 'number' ? fa(entry.rows) + TEXT.rows : DASH;
-      cells[7].appendChild(searchText(entry.search));
+      cells[7].appendChild(breakableText(entry.search, ','));
     } else {
-      cells[6].appendChild(ltrText('mono', entry.table));
+      cells[6].appendChild(breakableText(entry.table, '_'));
       cells[7].appendChild(ltrText('mono audit-callid', entry.call_id));
     }
     return ui.fillRow(row, cells, COLUMN_LABELS);
