@@ -11,6 +11,11 @@ const { ACCOUNTS, useStack, screenshot } = require('./harness');
 
 const WIDTHS = [1366, 1024, 768, 390];
 const PERSIAN_DIGITS = /^[۰-۹/: ]+$/;
+const DIGITS = '۰۱۲۳۴۵۶۷۸۹';
+const PER_PAGE = 50;
+
+const fa = (value) => String(value).replace(/[0-9]/g, (d) => DIGITS[d]);
+const fromFa = (text) => Number(text.replace(/[^۰-۹]/g, '').replace(/[۰-۹]/g, (d) => DIGITS.indexOf(d)));
 
 const stack = useStack();
 
@@ -26,6 +31,19 @@ async function auditPage(options) {
 
 async function rows(page) {
   return page.$$eval('#auditBody tr', (trs) => trs.map((tr) => Array.from(tr.cells).map((td) => td.textContent)));
+}
+
+// How far the page, its scrolling content or the table's box reach past their width: what the
+// user would have to scroll sideways for.
+async function sidewaysOverflow(page) {
+  return page.evaluate(() => {
+    const boxes = [document.documentElement, document.querySelector('.content'), document.querySelector('#auditTable').parentElement];
+    return Math.max(...boxes.map((box) => box.scrollWidth - box.clientWidth));
+  });
+}
+
+async function pagerParts(page) {
+  return page.$$eval('#auditPagination > *', (parts) => parts.map((part) => part.textContent));
 }
 
 // Plays the first call whose recording is there, as the operator, and gives its id and number.
@@ -158,6 +176,43 @@ test('an operator is refused the page', async () => {
   await context.close();
 });
 
+test('the pager moves between pages of fifty, and the list fits the window at 1024 and 768', async () => {
+  // Enough entries for two pages, one of them an export with its search written out.
+  const { page: operator, context: operatorContext } = await stack.signedInPage(ACCOUNTS.operator, { path: null });
+  const latest = await (await operator.request.get('/api/latest?page=1&per_page=60')).json();
+  for (const call of latest.calls) {
+    const played = await operator.request.post('/api/played', { data: { call_id: call.call_id, table: call.table } });
+    assert.equal(played.status(), 200);
+  }
+  const exported = await operator.request.post('/api/search/export', { data: { phone: '0912', type: 'incoming' } });
+  assert.equal(exported.status(), 200);
+  await operatorContext.close();
+
+  for (const width of [1024, 768]) {
+    const { page, context, problems } = await auditPage({ viewport: { width, height: 900 } });
+    const total = fromFa(await page.textContent('#auditCount'));
+    assert.ok(total > PER_PAGE, `${total} entries`);
+    const pages = Math.ceil(total / PER_PAGE);
+    assert.deepEqual(await pagerParts(page), [`صفحه ۱ از ${fa(pages)}`, 'بعدی']);
+    assert.equal((await rows(page)).length, PER_PAGE);
+    assert.equal(await sidewaysOverflow(page), 0, `${width}: first page`);
+
+    const [next] = await Promise.all([page.waitForResponse(isList), page.click('#auditPagination button:has-text("بعدی")')]);
+    assert.equal(new URL(next.url()).searchParams.get('page'), '2');
+    await page.waitForSelector('#auditBody tr:not(.loading-row)');
+    assert.deepEqual(await pagerParts(page), pages > 2 ? ['قبلی', `صفحه ۲ از ${fa(pages)}`, 'بعدی'] : ['قبلی', `صفحه ۲ از ${fa(pages)}`]);
+    assert.equal((await rows(page))[0][0], '۵۱');
+    assert.equal(await sidewaysOverflow(page), 0, `${width}: second page`);
+
+    await Promise.all([page.waitForResponse(isList), page.click('#auditPagination button:has-text("قبلی")')]);
+    await page.waitForSelector('#auditBody tr:not(.loading-row)');
+    assert.deepEqual(await pagerParts(page), [`صفحه ۱ از ${fa(pages)}`, 'بعدی']);
+    assert.equal((await rows(page))[0][0], '۱');
+    assert.deepEqual(problems, []);
+    await context.close();
+  }
+});
+
 test('screenshots in both themes at every width', async () => {
   for (const theme of ['light', 'dark']) {
     for (const width of WIDTHS) {
@@ -169,6 +224,7 @@ test('screenshots in both themes at every width', async () => {
       await page.waitForSelector('#auditBody tr:not(.loading-row)');
       const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
       assert.ok(overflow <= 0, `${theme} ${width}: ${overflow} px wider than the window`);
+      assert.equal(await sidewaysOverflow(page), 0, `${theme} ${width}: the list scrolls sideways`);
       await screenshot(page, `audit-${theme}-${width}`);
       if (width <= 700) {
         // On a phone the form folds behind its header button, which opens it.

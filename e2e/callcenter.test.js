@@ -419,9 +419,16 @@ test('the call-center page in both themes at every width', async () => {
         await screenshot(page, `callcenter-${theme}-${width}-form`);
         await page.click('#ccFilterToggle');
       } else {
-        assert.equal(await page.isVisible('#ccMessagesTable thead'), true);
+        // Below 1024 pixels, beside the sidebar, the messages are cards of three columns.
+        assert.equal(await page.isVisible('#ccMessagesTable thead'), width >= 1024, `${width}`);
         await screenshot(page, `callcenter-${theme}-${width}`);
       }
+      const sideways = await page.evaluate(() => {
+        const boxes = [document.documentElement, document.querySelector('.content'),
+          document.querySelector('#ccMessagesTable').parentElement];
+        return Math.max(...boxes.map((box) => box.scrollWidth - box.clientWidth));
+      });
+      assert.equal(sideways, 0, `${theme} ${width}: the list scrolls sideways`);
     }
     await page.setViewportSize({ width: 1366, height: 900 });
     await page.click('#ccMessagesBody tr.cc-row >> nth=2');

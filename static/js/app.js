@@ -220,18 +220,8 @@
     ui.hideError(errorBox);
   }
 
-  function messageRow(className, text, withSpinner) {
-    var row = el('tr', className);
-    var cell = el('td');
-    cell.colSpan = COLUMN_COUNT;
-    if (withSpinner) cell.appendChild(el('span', 'spinner'));
-    cell.appendChild(document.createTextNode(text));
-    row.appendChild(cell);
-    return row;
-  }
-
   function showMessage(text) {
-    resultsBody.replaceChildren(messageRow('empty-row', text));
+    resultsBody.replaceChildren(ui.messageRow('empty-row', text, COLUMN_COUNT));
   }
 
   function updateCount() {
@@ -336,11 +326,7 @@
     playCell.appendChild(button);
     cells.push(playCell);
 
-    cells.forEach(function (cell, index) {
-      cell.setAttribute('data-label', COLUMN_LABELS[index]);
-      row.appendChild(cell);
-    });
-    return row;
+    return ui.fillRow(row, cells, COLUMN_LABELS);
   }
 
   function playedMark() {
@@ -420,7 +406,7 @@
   }
 
   function showLoadingRow() {
-    var row = messageRow('loading-row', t('loadingMore'), true);
+    var row = ui.messageRow('loading-row', t('loadingMore'), COLUMN_COUNT, true);
     resultsBody.appendChild(row);
     return row;
   }

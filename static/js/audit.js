@@ -16,10 +16,6 @@
     loading: 'در حال بارگذاری…',
     loadError: 'خطا در بارگذاری گزارش دسترسی',
     badRange: 'تاریخ شروع نباید بعد از تاریخ پایان باشد',
-    previous: 'قبلی',
-    next: 'بعدی',
-    page: 'صفحه ',
-    of: ' از ',
     rows: ' ردیف'
   };
   var ACTIONS = {
@@ -75,21 +71,26 @@
   }
 
   function showRowMessage(className, text, withSpinner) {
-    var cell = el('td', null, text);
-    cell.colSpan = COLUMN_COUNT;
-    if (withSpinner) {
-      var spinner = el('span', 'spinner');
-      spinner.setAttribute('aria-hidden', 'true');
-      cell.insertBefore(spinner, cell.firstChild);
-    }
-    var row = el('tr', className);
-    row.appendChild(cell);
-    body.replaceChildren(row);
+    body.replaceChildren(ui.messageRow(className, text, COLUMN_COUNT, withSpinner));
   }
 
   function ltrText(className, text) {
     var span = el('span', className, text || DASH);
     span.dir = 'ltr';
+    return span;
+  }
+
+  // Latin text that may break after each `mark` where the cell is narrow (a table name after
+  // its underscores, an export's search after its commas); as text it is unchanged. Left to
+  // right, or a search's braces and quotes change places.
+  function breakableText(text, mark) {
+    if (!text) return ltrText('mono', DASH);
+    var span = el('span', 'mono');
+    span.dir = 'ltr';
+    String(text).split(mark).forEach(function (part, i) {
+      if (i > 0) span.append(mark, el('wbr'));
+      span.append(part);
+    });
     return span;
   }
 
@@ -129,32 +130,12 @@
     cells[3].appendChild(ltrText('mono', entry.address));
     if (isExport) {
       cells[6].textContent = typeof entry.rows === 'number' ? fa(entry.rows) + TEXT.rows : DASH;
-      cells[7].textContent = entry.search || DASH;
+      cells[7].appendChild(breakableText(entry.search, ','));
     } else {
-      cells[6].appendChild(ltrText('mono', entry.table));
+      cells[6].appendChild(breakableText(entry.table, '_'));
       cells[7].appendChild(ltrText('mono audit-callid', entry.call_id));
     }
-    cells.forEach(function (cell, i) {
-      cell.setAttribute('data-label', COLUMN_LABELS[i]);
-      row.appendChild(cell);
-    });
-    return row;
-  }
-
-  function renderPagination() {
-    pagination.replaceChildren();
-    var pages = Math.ceil(state.total / PER_PAGE);
-    if (pages <= 1) return;
-    if (state.page > 1) pagination.appendChild(pageButton(TEXT.previous, state.page - 1));
-    pagination.appendChild(el('span', 'page-info', TEXT.page + fa(state.page) + TEXT.of + fa(pages)));
-    if (state.page < pages) pagination.appendChild(pageButton(TEXT.next, state.page + 1));
-  }
-
-  function pageButton(text, page) {
-    var button = el('button', 'pagination-btn', text);
-    button.type = 'button';
-    button.addEventListener('click', function () { load(page); });
-    return button;
+    return ui.fillRow(row, cells, COLUMN_LABELS);
   }
 
   function render(answer) {
@@ -170,7 +151,7 @@
       });
       body.replaceChildren(fragment);
     }
-    renderPagination();
+    ui.showPager(pagination, { page: state.page, total: state.total, perPage: PER_PAGE }, load);
   }
 
   function showFailure(message) {

@@ -17,10 +17,6 @@
     searching: 'در حال جستجو…',
     listError: 'خطا در بارگذاری پیامها',
     searchError: 'خطا در جستجو',
-    previous: 'قبلی',
-    next: 'بعدی',
-    page: 'صفحه ',
-    of: ' از ',
     incoming: 'ورودی',
     outgoing: 'خروجی',
     seconds: ' ثانیه',
@@ -134,18 +130,8 @@
 
   // ---- the message table ----
 
-  function messageRow(className, text, withSpinner) {
-    var row = el('tr', className);
-    var cell = el('td');
-    cell.colSpan = COLUMN_COUNT;
-    if (withSpinner) cell.appendChild(el('span', 'spinner'));
-    cell.appendChild(document.createTextNode(text));
-    row.appendChild(cell);
-    return row;
-  }
-
   function showRowMessage(className, text, withSpinner) {
-    body.replaceChildren(messageRow(className, text, withSpinner));
+    body.replaceChildren(ui.messageRow(className, text, COLUMN_COUNT, withSpinner));
   }
 
   function tableRow(message, number, index) {
@@ -166,27 +152,7 @@
     cells[3].appendChild(directionBadge(message.direction));
     cells[5].appendChild(numberText(message.caller_id));
     cells[6].appendChild(numberText(message.call_number));
-    cells.forEach(function (cell, i) {
-      cell.setAttribute('data-label', COLUMN_LABELS[i]);
-      row.appendChild(cell);
-    });
-    return row;
-  }
-
-  function renderPagination() {
-    pagination.replaceChildren();
-    var pages = Math.ceil(state.total / PER_PAGE);
-    if (pages <= 1) return;
-    if (state.page > 1) pagination.appendChild(pageButton(TEXT.previous, state.page - 1));
-    pagination.appendChild(el('span', 'page-info', TEXT.page + fa(state.page) + TEXT.of + fa(pages)));
-    if (state.hasMore) pagination.appendChild(pageButton(TEXT.next, state.page + 1));
-  }
-
-  function pageButton(text, page) {
-    var button = el('button', 'pagination-btn', text);
-    button.type = 'button';
-    button.addEventListener('click', function () { load(page); });
-    return button;
+    return ui.fillRow(row, cells, COLUMN_LABELS);
   }
 
   // The renderer of the listing and the search.
@@ -204,7 +170,9 @@
       });
       body.replaceChildren(fragment);
     }
-    renderPagination();
+    // The next page's button follows the server's word, which knows of rows beyond the total.
+    ui.showPager(pagination, { page: state.page, total: state.total, perPage: PER_PAGE, hasNext: state.hasMore },
+      load);
   }
 
   // An answer that is not a page (an error answer, or none): the error row, with the server's
@@ -438,11 +406,7 @@
   }
 
   function matchedMessage(text) {
-    var row = el('tr', 'empty-row');
-    var cell = el('td', '', text);
-    cell.colSpan = MATCHED_LABELS.length;
-    row.appendChild(cell);
-    matchedBody.replaceChildren(row);
+    matchedBody.replaceChildren(ui.messageRow('empty-row', text, MATCHED_LABELS.length));
   }
 
   function matchedRow(call) {
@@ -458,21 +422,14 @@
       translateCallType(call.call_type),
       call.phonebook_name || ''
     ];
-    values.forEach(function (value, i) {
-      var cell = el('td', '', orDash(value));
-      cell.setAttribute('data-label', MATCHED_LABELS[i]);
-      row.appendChild(cell);
-    });
+    var cells = values.map(function (value) { return el('td', '', orDash(value)); });
     var label = el('td', 'cc-match-cell');
-    label.setAttribute('data-label', MATCHED_LABELS[8]);
     label.appendChild(el('span', call.candidate ? 'badge cc-candidate' : 'badge badge-on cc-matched',
       call.candidate ? TEXT.candidate : TEXT.matched));
     if (call.candidate && typeof call.shift_seconds === 'number') {
       label.appendChild(el('span', 'cc-shift', shiftWords(call.shift_seconds)));
     }
-    row.appendChild(label);
     var playCell = el('td', 'cc-play-cell');
-    playCell.setAttribute('data-label', MATCHED_LABELS[9]);
     var button = el('button', 'btn-sm cc-play', '▶');
     button.type = 'button';
     button.title = TEXT.play;
@@ -481,8 +438,7 @@
     button.dataset.table = call.table || '';
     button.disabled = !call.call_id || !call.table;
     playCell.appendChild(button);
-    row.appendChild(playCell);
-    return row;
+    return ui.fillRow(row, cells.concat([label, playCell]), MATCHED_LABELS);
   }
 
   // 10 as "۱۰ ثانیه بعد", -10 as "۱۰ ثانیه قبل": when the recorder's call started against the message.

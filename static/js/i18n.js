@@ -1,6 +1,7 @@
 // Persian texts of the calls page and the helpers every page uses to show text and digits:
 // lang, t, toFarsiNum, translateCallType, applyLang (globals on purpose), and `ui`, the helpers
-// every page script shares to ask the server, build elements and show errors.
+// every page script shares to ask the server, build elements, table rows and pagers, and show
+// errors.
 'use strict';
 
 var lang = {
@@ -279,8 +280,55 @@ var ui = (function () {
     box.hidden = true;
   }
 
+  // Appends the cells to the row, each captioned with its column's heading in data-label: on
+  // phones the style sheet turns the rows into cards that show the caption beside the value.
+  function fillRow(row, cells, labels) {
+    cells.forEach(function (cell, i) {
+      cell.setAttribute('data-label', labels[i]);
+      row.appendChild(cell);
+    });
+    return row;
+  }
+
+  // A row of one cell across the table's columns for a message in place of the rows (nothing
+  // found, loading, an error), with a spinner before the text while something is on its way.
+  function messageRow(className, text, columnCount, withSpinner) {
+    var row = el('tr', className);
+    var cell = el('td');
+    cell.colSpan = columnCount;
+    if (withSpinner) {
+      var spinner = el('span', 'spinner');
+      spinner.setAttribute('aria-hidden', 'true');
+      cell.appendChild(spinner);
+    }
+    cell.appendChild(document.createTextNode(text));
+    row.appendChild(cell);
+    return row;
+  }
+
+  // Fills the pager under a list (a pagination-controls box): the previous page's button from the
+  // second page on, "صفحه n از m" in Persian digits, and the next page's button while there is
+  // one (`place.hasNext`, by default while n < m); empty when the list fits on one page. `place`:
+  // {page, total, perPage, hasNext}; a button calls goTo(its page).
+  function showPager(box, place, goTo) {
+    var text = { previous: 'قبلی', next: 'بعدی', page: 'صفحه ', of: ' از ' };
+    var pages = Math.ceil(place.total / place.perPage);
+    var hasNext = place.hasNext === undefined ? place.page < pages : place.hasNext;
+    function pageButton(caption, page) {
+      var button = el('button', 'pagination-btn', caption);
+      button.type = 'button';
+      button.addEventListener('click', function () { goTo(page); });
+      return button;
+    }
+    box.replaceChildren();
+    if (pages <= 1) return;
+    if (place.page > 1) box.appendChild(pageButton(text.previous, place.page - 1));
+    box.appendChild(el('span', 'page-info', text.page + toFarsiNum(place.page) + text.of + toFarsiNum(pages)));
+    if (hasNext) box.appendChild(pageButton(text.next, place.page + 1));
+  }
+
   return {
     requestJSON: requestJSON, el: el, showError: showError, hideError: hideError, asciiDigits: asciiDigits,
-    toLoginPage: toLoginPage
+    toLoginPage: toLoginPage, fillRow: fillRow, messageRow: messageRow, showPager: showPager
   };
 })();

@@ -59,10 +59,6 @@ function phoneBookVCard(contact) {
     noContacts: 'مخاطبی یافت نشد',
     countBefore: 'کل: ',
     countAfter: ' مخاطب',
-    previous: 'قبلی',
-    next: 'بعدی',
-    pageBefore: 'صفحه ',
-    pageMiddle: ' از ',
     company: 'شرکت',
     person: 'مخاطب',
     scanToSave: 'اسکن کنید تا در تلفن ذخیره شود',
@@ -156,26 +152,12 @@ function phoneBookVCard(contact) {
     body.replaceChildren.apply(body, state.contacts.map(contactRow));
   }
 
-  function pageButton(text, page) {
-    var button = ui.el('button', 'pagination-btn', text);
-    button.type = 'button';
-    button.addEventListener('click', function () {
-      // The search text and kind as they stand in the form now, searched or not.
-      load(page, true);
-    });
-    return button;
-  }
-
   function drawPaging() {
-    var pages = Math.ceil(state.total / PER_PAGE);
-    var parts = [];
-    if (pages > 1) {
-      if (state.page > 1) parts.push(pageButton(TEXT.previous, state.page - 1));
-      parts.push(ui.el('span', 'page-info',
-        TEXT.pageBefore + toFarsiNum(state.page) + TEXT.pageMiddle + toFarsiNum(pages)));
-      if (state.hasMore) parts.push(pageButton(TEXT.next, state.page + 1));
-    }
-    pagination.replaceChildren.apply(pagination, parts);
+    ui.showPager(pagination, { page: state.page, total: state.total, perPage: PER_PAGE, hasNext: state.hasMore },
+      function (page) {
+        // The search text and kind as they stand in the form now, searched or not.
+        load(page, true);
+      });
   }
 
   function clearSummary() {
