@@ -216,14 +216,7 @@ TEST_F(CallApi, MarkPlayedChecksTheTableNameAndTrims) {
         EXPECT_EQ(answer.body, R"({"error":"invalid request"})") << body;
     }
 
-    auto latest = client_->get("/api/latest?per_page=500").json();
-    json unplayed;
-    for (const auto& call : latest["calls"]) {
-        if (!call["played"].get<bool>()) {
-            unplayed = call;
-            break;
-        }
-    }
+    json unplayed = testing::firstUnplayedCall(client_->get("/api/latest?per_page=500").json());
     ASSERT_FALSE(unplayed.is_null()) << "the demo's last table should hold an unplayed call";
     std::string table = unplayed["table"];
     std::string callId = unplayed["call_id"];

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "calls/latest_answers.h"
+#include "calls/testing/call_api_fixture.h"
 #include "server/db/sqlite/sqlite_database.h"
-#include "server/testing/shared_server.h"
 
 namespace vakor::calls {
 namespace {
@@ -18,29 +18,16 @@ namespace {
 using nlohmann::json;
 using vakor::testing::HttpClient;
 using vakor::testing::HttpResponse;
-using vakor::testing::ServerOptions;
 
-// Enough for the last call table to hold more than a page of 100, some of it unplayed.
-constexpr int kDemoCalls = 3000;
 constexpr const char* kLatest = "/api/latest?per_page=100";
 
-class LatestApi : public vakor::testing::SharedServerTest<LatestApi> {
-public:
-    static ServerOptions serverOptions() { return {.demoCalls = kDemoCalls}; }
-
+// client_ is the administrator's; operator_ signs in beside it.
+class LatestApi : public testing::CallApiTest<LatestApi> {
 protected:
     void SetUp() override {
-        SharedServerTest::SetUp();
+        CallApiTest::SetUp();
         if (HasFatalFailure()) return;
-        admin_ = login("admin");
-        operator_ = login("operator");
-    }
-
-    static std::unique_ptr<HttpClient> login(const std::string& name) {
-        auto client = std::make_unique<HttpClient>(server_->client());
-        auto answer = client->postJson("/api/login", json{{"username", name}, {"password", name}}.dump());
-        EXPECT_EQ(answer.status, 200) << name << answer.error << answer.body;
-        return client;
+        operator_ = std::make_unique<HttpClient>(signedIn("operator"));
     }
 
     static std::size_t occurrences(const std::string& text, const std::string& what) {
@@ -49,15 +36,14 @@ protected:
         return count;
     }
 
-    std::unique_ptr<HttpClient> admin_;
     std::unique_ptr<HttpClient> operator_;
 };
 
 TEST_F(LatestApi, EveryUserGetsTheSameBytesAndHeadersAndEveryRequestIsLogged) {
     std::size_t logged = occurrences(server_->logText(), "LATEST_RESULT | Table: ");
-    HttpResponse first = admin_->get(kLatest);
+    HttpResponse first = client_->get(kLatest);
     HttpResponse other = operator_->get(kLatest);
-    HttpResponse again = admin_->get(kLatest);
+    HttpResponse again = client_->get(kLatest);
     for (const HttpResponse* answer : {&first, &other, &again}) {
         ASSERT_EQ(answer->status, 200) << answer->body;
         EXPECT_EQ(answer->body, first.body);
@@ -76,20 +62,13 @@ TEST_F(LatestApi, EveryUserGetsTheSameBytesAndHeadersAndEveryRequestIsLogged) {
 }
 
 TEST_F(LatestApi, APlayedMarkShowsOnTheNextRequestAtOnce) {
-    auto before = admin_->get(kLatest).json();
-    json unplayed;
-    for (const auto& call : before["calls"]) {
-        if (!call["played"].get<bool>()) {
-            unplayed = call;
-            break;
-        }
-    }
+    json unplayed = testing::firstUnplayedCall(client_->get(kLatest).json());
     ASSERT_FALSE(unplayed.is_null()) << "the demo's last table should hold an unplayed call";
     auto marked = operator_->postJson("/api/played",
                                       json{{"call_id", unplayed["call_id"]}, {"table", unplayed["table"]}}.dump());
     ASSERT_EQ(marked.status, 200) << marked.body;
 
-    auto after = admin_->get(kLatest).json();
+    auto after = client_->get(kLatest).json();
     bool found = false;
     for (const auto& call : after["calls"]) {
         if (call["call_id"] != unplayed["call_id"]) continue;
@@ -102,7 +81,7 @@ TEST_F(LatestApi, APlayedMarkShowsOnTheNextRequestAtOnce) {
 // The recorder writes its calls in a process of its own: the server learns of them only by
 // reading, once its kept answer is a keep time old.
 TEST_F(LatestApi, ACallTheRecorderAddsShowsWithinAboutASecond) {
-    auto before = admin_->get(kLatest).json();
+    auto before = client_->get(kLatest).json();
     std::string table = before["table"];
     auto recorder = db::sqlite::openDatabase(server_->dir() + "/vakor-demo.db", "", db::PoolLimits{},
                                              std::chrono::seconds{5});
@@ -118,7 +97,7 @@ TEST_F(LatestApi, ACallTheRecorderAddsShowsWithinAboutASecond) {
     auto deadline = std::chrono::steady_clock::now() + 3 * kLatestAnswerKeep;
     std::string newest;
     while (std::chrono::steady_clock::now() < deadline) {
-        newest = admin_->get(kLatest).json()["calls"][0]["call_id"];
+        newest = client_->get(kLatest).json()["calls"][0]["call_id"];
         if (newest == callId) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

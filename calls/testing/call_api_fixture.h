@@ -4,6 +4,8 @@
 // public static serverOptions() built on CallApiTest::serverOptions().
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include "server/testing/shared_server.h"
 
 namespace vakor::calls::testing {
@@ -15,5 +17,13 @@ class CallApiTest : public vakor::testing::SignedInServerTest<Suite> {
 public:
     static vakor::testing::ServerOptions serverOptions() { return {.demoCalls = kCallApiDemoCalls}; }
 };
+
+// The first call of an /api/latest answer not yet marked played; null when every call is.
+inline nlohmann::json firstUnplayedCall(const nlohmann::json& latest) {
+    for (const auto& call : latest["calls"]) {
+        if (!call["played"].get<bool>()) return call;
+    }
+    return nullptr;
+}
 
 }  // namespace vakor::calls::testing
