@@ -105,7 +105,7 @@ async function searchFigures(serverBin, searchBin, installDir, add) {
   // the first searches after start come with the case without a filter.
   const wanted = (process.env.BENCH_SEARCH_CASES || '').split(',').filter(Boolean);
   const cases = searchCases(ONE_DAY).filter((c) => !wanted.length || wanted.some((w) => c.name.includes(w)));
-  const withFirst = cases.includes(first);
+  const withFirst = cases.some((c) => c.name === first.name);
   log('starting the server for the search figures; the first search a minute after start');
   // BENCH_SQL_TIMEOUT_S: on a machine so busy that a first count outlasts the installation's
   // statement limit, the search figures' servers are given longer.
