@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include "server/db/database.h"
+#include "server/testing/file_text.h"
 #include "server/testing/server_fixture.h"
 
 namespace vakor {
@@ -165,12 +166,7 @@ bool expectStatus(Tally& tally, const std::string& what, const HttpResponse& ans
 // A member of a JSON object; null when the value is not an object or has no such member.
 json member(const json& value, const char* key) { return value.is_object() && value.contains(key) ? value[key] : json(); }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using vakor::testing::readFile;
 
 // One simulated user: a connection per request, its own cookie jar and source address.
 class Client {

@@ -11,6 +11,7 @@
 #include "server/config/cipher_key.h"
 #include "server/db/odbc/testing/tds_test_server.h"
 #include "server/db/testing/test_database.h"
+#include "server/testing/file_text.h"
 #include "server/testing/server_fixture.h"
 
 namespace vakor {
@@ -68,10 +69,7 @@ Result<std::string> installationFor(const db::testing::TdsTestServer& server) {
     return dir;
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using vakor::testing::readFile;
 
 json callTables() {
     return {{"columns", json::array({{{"name", "TABLE_NAME"}, {"type", "nvarchar"}}})},

@@ -11,6 +11,7 @@
 
 #include "server/config/cipher.h"
 #include "server/config/cipher_key.h"
+#include "server/testing/file_text.h"
 #include "server/testing/server_fixture.h"
 #include "server/web/session_cookie.h"
 
@@ -20,12 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TestServer;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using vakor::testing::readFile;
 
 void writeFile(const fs::path& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
 

@@ -18,6 +18,7 @@
 #include "server/core/strings.h"
 #include "server/db/database.h"
 #include "server/db/value_helpers.h"
+#include "server/testing/file_text.h"
 
 namespace vakor::demo {
 namespace {
@@ -51,12 +52,7 @@ int runDemo(const fs::path& out, std::uint64_t seed, int calls = kCalls) {
     return std::system(command.c_str());
 }
 
-std::string readFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
+using vakor::testing::readFile;
 
 std::shared_ptr<db::Database> openDemo(const fs::path& dir) {
     auto db = db::Database::open(db::ConnectionSettings{.dataSource = "sqlite:vakor-demo.db", .catalog = "Vakor", .userId = "demo", .exeDir = dir.string()});

@@ -3,6 +3,7 @@
 // filters and pages newest first.
 #include "server/audit/access_audit.h"
 #include "server/audit/audit_reader.h"
+#include "server/testing/file_text.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,12 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using vakor::testing::readFile;
 
 mode_t modeOf(const std::string& path) {
     struct stat status {};

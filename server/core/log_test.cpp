@@ -2,6 +2,7 @@
 // visibly, so no value can end its line or start another, and the file is kept from other users.
 #include "server/core/log.h"
 #include "server/core/log_disk.h"
+#include "server/testing/file_text.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,12 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using vakor::testing::readFile;
 
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;

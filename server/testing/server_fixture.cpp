@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "server/core/strings.h"
+#include "server/testing/file_text.h"
 
 extern char** environ;
 
@@ -90,13 +91,6 @@ Result<pid_t> spawn(const std::string& path, std::vector<std::string> argv, std:
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return Error{"spawn " + path + ": " + std::strerror(rc)};
     return pid;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 std::string describeExit(int status) {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "server/testing/file_text.h"
 #include "server/testing/shared_server.h"
 
 namespace vakor::audit_settings {
@@ -27,12 +28,7 @@ namespace fs = std::filesystem;
 // Small enough that a few dozen entries rename the file aside.
 constexpr int kRotateKib = 2;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using vakor::testing::readFile;
 
 std::vector<json> fileEntries(const std::string& path) {
     std::vector<json> entries;

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "server/testing/file_text.h"
 #include "server/testing/server_fixture.h"
 
 extern char** environ;
@@ -29,12 +30,7 @@ constexpr std::chrono::milliseconds kPollInterval{20};
 constexpr std::chrono::milliseconds kDropSettle{300};
 constexpr int kStartAttempts = 3;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using vakor::testing::readFile;
 
 // The certificates take a moment to make; every server of a test process shares one set.
 std::string certificateDir() {
