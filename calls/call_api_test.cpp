@@ -156,6 +156,69 @@ TEST_F(CallApi, FiltersNarrowTheSearchAndTheCountAgrees) {
               std::string::npos);
 }
 
+// The calls page asks for its rows first: a total not yet kept is left to the count-only search,
+// the rows are those of the search with its total, and once counted the total is kept and comes
+// with the rows (never for the played mark, whose totals are not kept). Each case's filters are
+// its own, so no other test of the suite has counted them.
+TEST_F(CallApi, ADeferredTotalFollowsFromTheCountAndIsThenKept) {
+    struct Case {
+        const char* name;
+        json filters;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"by date", {{"min_duration", "7"}}, true},
+        {"by duration", {{"min_duration", "8"}, {"sort_by", "duration"}, {"sort_order", "asc"}}, true},
+        {"by the played mark", {{"played", false}, {"min_duration", "9"}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        json deferredBody = c.filters;
+        deferredBody["defer_total"] = true;
+        deferredBody["per_page"] = 50;
+        auto first = search(deferredBody);
+        ASSERT_EQ(first.status, 200) << first.body;
+        auto deferred = nlohmann::ordered_json::parse(first.body);
+        std::vector<std::string> keys;
+        for (const auto& item : deferred.items()) keys.push_back(item.key());
+        EXPECT_EQ(keys, (std::vector<std::string>{"filters", "page", "per_page", "total", "total_pages", "has_more",
+                                                  "total_pending", "calls"}));
+        EXPECT_TRUE(deferred["total"].is_null());
+        EXPECT_TRUE(deferred["total_pages"].is_null());
+        EXPECT_EQ(deferred["total_pending"], true);
+        EXPECT_EQ(deferred["has_more"], true);
+        ASSERT_EQ(deferred["calls"].size(), 50u);
+
+        json plainBody = c.filters;
+        plainBody["per_page"] = 50;
+        auto plain = search(plainBody).json();
+        EXPECT_EQ(json(deferred["calls"]), plain["calls"]);
+        EXPECT_EQ(countOnly(c.filters), plain["total"]);
+
+        auto again = search(deferredBody).json();
+        EXPECT_EQ(again.contains("total_pending"), !c.kept);
+        if (c.kept) {
+            EXPECT_EQ(again["total"], plain["total"]);
+            EXPECT_EQ(again["total_pages"], plain["total_pages"]);
+        }
+        EXPECT_EQ(again["calls"], plain["calls"]);
+    }
+    EXPECT_NE(server_->logText().find("SEARCH_RESULT | Total: pending | Returned: 50"), std::string::npos);
+}
+
+// When the page itself tells the total (nothing matches, or the page is past the end), the total
+// comes with it even when deferred.
+TEST_F(CallApi, ADeferredSearchThatTellsItsOwnTotalAnswersIt) {
+    for (const json& body : {json{{"phone", "no such number"}, {"defer_total", true}},
+                             json{{"min_duration", "6"}, {"page", 1000000}, {"defer_total", true}}}) {
+        auto answer = search(body);
+        ASSERT_EQ(answer.status, 200) << answer.body;
+        EXPECT_FALSE(answer.json().contains("total_pending")) << body;
+        EXPECT_EQ(answer.json()["total"], 0) << body;
+        EXPECT_EQ(answer.json()["calls"], json::array()) << body;
+    }
+}
+
 TEST_F(CallApi, BodiesThatAreNotJsonObjectsAreRefused) {
     for (const char* body : {"", "{", "[1,2]", "\"text\""}) {
         auto answer = client_->postJson("/api/search", body);

@@ -166,6 +166,22 @@ Result<std::int64_t> searchTotal(db::Execer& db, const std::vector<std::string>&
     return totals ? totals->total(db, tables, filters) : countSearchCalls(db, tables, filters);
 }
 
+// The total as the caller takes it: none, when it may come later and is not kept.
+Result<std::optional<std::int64_t>> totalFor(db::Execer& db, const std::vector<std::string>& tables,
+                                             const SearchFilters& filters, SearchTotalCache* totals, TotalWhen when) {
+    if (when == TotalWhen::Later && totals) return totals->keptTotal(db, tables, filters);
+    auto total = searchTotal(db, tables, filters, totals);
+    if (!total) return total.error();
+    return std::optional<std::int64_t>{*total};
+}
+
+// A page whose total was not at hand: the count-only search gives it.
+SearchPage totalLeftPending(SearchPage page) {
+    page.total = 0;
+    page.totalPending = true;
+    return page;
+}
+
 }  // namespace
 
 // A search by start time reads only the calls its page can reach: every stored row of a call
@@ -175,7 +191,7 @@ Result<std::int64_t> searchTotal(db::Execer& db, const std::vector<std::string>&
 // search runs without it. A kept total may lag behind an edited call, so it only chooses where
 // to look and fills the count line: the calls listed are always the database's own.
 Result<SearchPage> searchTables(db::Execer& db, std::int64_t page, std::int64_t perPage, const SearchFilters& filters,
-                                ChannelNameCache& names, SearchTotalCache* totals) {
+                                ChannelNameCache& names, SearchTotalCache* totals, TotalWhen when) {
     auto discovered = discoverTables(db);
     if (!discovered) return wrap("discover tables", discovered.error());
     auto tables = searchableTables(*discovered);
@@ -183,26 +199,34 @@ Result<SearchPage> searchTables(db::Execer& db, std::int64_t page, std::int64_t 
 
     SortClause sort = getSortClause(filters);
     if (perPage <= 0) return runWholeUnion(db, tables, filters, page, perPage, names);
+    const std::int64_t pageEnd = page * perPage;
     if (sort.column != "CallDateTime") {
         auto best = bestRowsPage(db, tables, filters, page, perPage, names);
         if (!best) return best.error();
         if (!*best) return runWholeUnion(db, tables, filters, page, perPage, names);
         if ((*best)->calls.empty()) return SearchPage{};  // past the last call: total 0, as the page says
-        auto total = searchTotal(db, tables, filters, totals);
+        auto total = totalFor(db, tables, filters, totals, when);
         if (!total) return wrap("count query", total.error());
+        if (!*total) return totalLeftPending(std::move(**best));
         // A kept total may lag behind an edited call: it never falls short of the calls listed.
-        const auto listed = page * perPage - perPage + static_cast<std::int64_t>((*best)->calls.size());
-        (*best)->total = std::max(*total, listed);
+        const auto listed = pageEnd - perPage + static_cast<std::int64_t>((*best)->calls.size());
+        (*best)->total = std::max(**total, listed);
         return std::move(**best);
     }
 
-    auto total = searchTotal(db, tables, filters, totals);
+    auto total = totalFor(db, tables, filters, totals, when);
     if (!total) return wrap("count query", total.error());
-    const std::int64_t pageEnd = page * perPage;
-    if (pageEnd - perPage >= *total && totals) total = countSearchCalls(db, tables, filters);  // a kept total may lag
-    if (!total) return wrap("count query", total.error());
-    if (pageEnd - perPage >= *total) return SearchPage{};  // past the last call: total 0, as the page says
-    std::int64_t reach = std::min(pageEnd, *total);
+    if (*total) {
+        if (pageEnd - perPage >= **total && totals) {  // a kept total may lag
+            auto counted = countSearchCalls(db, tables, filters);
+            if (!counted) return wrap("count query", counted.error());
+            *total = *counted;
+        }
+        if (pageEnd - perPage >= **total) return SearchPage{};  // past the last call: total 0, as the page says
+    }
+    // Without its total the search reaches for the page's end; a search with fewer calls finds
+    // no limit, or a limit that holds every call, and so is answered whole.
+    const std::int64_t reach = *total ? std::min(pageEnd, **total) : pageEnd;
 
     auto limit = startLimitFor(db, tables, filters, sort.direction == "desc", reach);
     if (!limit) return limit.error();
@@ -210,7 +234,8 @@ Result<SearchPage> searchTables(db::Execer& db, std::int64_t page, std::int64_t 
         auto limited = runPageStatement(db, buildStoredKeySearchStatement(tables, filters, page, perPage, *limit), names);
         if (!limited) return limited;
         if (limited->total >= pageEnd) {
-            limited->total = std::max(limited->total, *total);
+            if (!*total) return totalLeftPending(std::move(*limited));
+            limited->total = std::max(limited->total, **total);
             return limited;
         }
         // The limit holds fewer calls than the page's end: the page is whole when no call lies

@@ -18,15 +18,23 @@ struct SearchPage {
     std::vector<CallRecord> calls;
     // The window count of the page's rows; 0 when the page lies beyond the last row.
     std::int64_t total = 0;
+    // The total was left for the caller to ask for (TotalWhen::Later); `total` holds nothing.
+    bool totalPending = false;
 };
+
+// When a search's total is taken. Counting a search over millions of calls takes seconds; a
+// caller that can show the page first and ask for the total apart (the count-only search) takes
+// it Later: the total comes with the page only when it is kept or the page itself tells it.
+enum class TotalWhen { WithPage, Later };
 
 // One page (from 1) of the deduplicated calls of every call table; every matching call when
 // perPage is not positive. Rows that do not scan are skipped. Channel names come from `names`,
-// the process-wide cache unless a test gives its own. Totals of searches by start time come from
-// `totals` when given, else they are counted afresh. The calls and the total are those of the
-// page statement run alone.
+// the process-wide cache unless a test gives its own. Totals come from `totals` when given, else
+// they are counted afresh. The calls and the total are those of the page statement run alone;
+// with TotalWhen::Later (and `totals`) the total may be left pending.
 Result<SearchPage> searchTables(db::Execer& db, std::int64_t page, std::int64_t perPage, const SearchFilters& filters,
-                                ChannelNameCache& names = processChannelNames(), SearchTotalCache* totals = nullptr);
+                                ChannelNameCache& names = processChannelNames(), SearchTotalCache* totals = nullptr,
+                                TotalWhen when = TotalWhen::WithPage);
 
 // A start that the first `rank` calls inside `within` of a search by date reach, newest first
 // (oldest first): the `rank`-th matching start of the table that reaches the shortest way back

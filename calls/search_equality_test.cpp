@@ -173,6 +173,15 @@ protected:
             bool fromPageStatement = counted.count([](const auto& s) { return s.hasColumn("TotalCnt"); }) > 0;
             if (fromBestRows && !fromPageStatement) ++answeredFromBestRows;
             if (fromPageStatement) ++answeredFromPageStatement;
+
+            // The same page with its total left to follow (no kept total): the same calls, and
+            // the total only when the page itself tells it.
+            SearchTotalCache unkept;
+            auto later = searchTables(t.db(), page, perPage, filters, names, &unkept, TotalWhen::Later);
+            ASSERT_TRUE(later.ok()) << label << ": " << later.error().message;
+            EXPECT_EQ(dump(later->calls), dump(expected.calls)) << label << " page " << page << ", total later";
+            if (later->totalPending) ++answeredWithTotalPending;
+            else EXPECT_EQ(later->total, expected.total) << label << " page " << page << ", total later";
         }
         SearchPage whole = specifiedPage(t, filters, 1, total + 10, names);
         auto actual = searchTables(t.db(), 1, total + 10, filters, names, &totals);
@@ -186,6 +195,7 @@ protected:
     SearchTotalCache totals;
     int answeredFromBestRows = 0;
     int answeredFromPageStatement = 0;
+    int answeredWithTotalPending = 0;
 };
 
 TEST_F(FastSearch, SearchesByStartTimeGiveThePageStatementsCallsAndTotals) {
@@ -199,6 +209,7 @@ TEST_F(FastSearch, SearchesByStartTimeGiveThePageStatementsCallsAndTotals) {
             }
         }
     }
+    EXPECT_GT(answeredWithTotalPending, 0);
 }
 
 TEST_F(FastSearch, SearchesByEveryOtherColumnGiveThePageStatementsCallsAndTotals) {
@@ -220,6 +231,7 @@ TEST_F(FastSearch, SearchesByEveryOtherColumnGiveThePageStatementsCallsAndTotals
     // call left unread could reach the page (or the page lies too deep).
     EXPECT_GT(answeredFromBestRows, 0);
     EXPECT_GT(answeredFromPageStatement, 0);
+    EXPECT_GT(answeredWithTotalPending, 0);
 }
 
 // Calls stored in two tables whose copies differ in the sort column: the table whose name sorts

@@ -75,6 +75,12 @@ Result<std::int64_t> SearchTotalCache::total(db::Execer& db, const std::vector<s
     return kept_.total(db::countKey(buildKeyCountStatement(tables, filters)), splitCounting(db, tables, filters));
 }
 
+Result<std::optional<std::int64_t>> SearchTotalCache::keptTotal(db::Execer& db, const std::vector<std::string>& tables,
+                                                                 const SearchFilters& filters) {
+    if (filters.played) return std::optional<std::int64_t>{};  // never kept, as above
+    return kept_.keptTotal(db::countKey(buildKeyCountStatement(tables, filters)), splitCounting(db, tables, filters));
+}
+
 Result<std::int64_t> SearchTotalCache::refresh(db::Execer& db, const std::vector<std::string>& tables,
                                                const SearchFilters& filters,
                                                std::chrono::steady_clock::duration maxAge) {

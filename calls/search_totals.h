@@ -38,6 +38,11 @@ public:
     // may take it; the calls listed never depend on it.
     Result<std::int64_t> total(db::Execer& db, const std::vector<std::string>& tables, const SearchFilters& filters);
 
+    // As total when the search's kept total can be used now, else none: nothing older than the
+    // last day or two is counted and no running count is waited for.
+    Result<std::optional<std::int64_t>> keptTotal(db::Execer& db, const std::vector<std::string>& tables,
+                                                  const SearchFilters& filters);
+
     // As total, but the kept part is counted afresh once it is `maxAge` old: a worker's way of
     // keeping a total from running out before a user asks for it.
     Result<std::int64_t> refresh(db::Execer& db, const std::vector<std::string>& tables, const SearchFilters& filters,

@@ -70,16 +70,30 @@ void forgetEveryKeptTotal() {
 Result<std::int64_t> KeptTotals::total(const std::string& key, const SplitCounting& counting) {
     Settled settled;
     if (!lookupOrClaim(key, settled)) return countClaimed(key, counting);
+    auto total = withRecent(settled, counting);
+    if (!total) return total.error();
+    if (*total) return **total;
+    claim(key);
+    return countClaimed(key, counting);
+}
 
+Result<std::optional<std::int64_t>> KeptTotals::keptTotal(const std::string& key, const SplitCounting& counting) {
+    Settled settled;
+    {
+        std::lock_guard lock(mutex_);
+        if (counting_.contains(key) || !lookupLocked(key, settled)) return std::optional<std::int64_t>{};
+    }
+    return withRecent(settled, counting);
+}
+
+// The kept part and the recent part counted now, or none when a table changed up to the boundary.
+Result<std::optional<std::int64_t>> KeptTotals::withRecent(const Settled& settled, const SplitCounting& counting) {
     auto shapes = counting.shapes(settled.boundary);
     if (!shapes) return wrap("table shape", shapes.error());
-    if (settledRows(*shapes) != settled.rows) {
-        claim(key);
-        return countClaimed(key, counting);
-    }
+    if (settledRows(*shapes) != settled.rows) return std::optional<std::int64_t>{};
     auto recent = counting.count(TotalSplit{TotalSplit::Side::After, settled.boundary});
     if (!recent) return recent.error();
-    return settled.total + *recent;
+    return std::optional<std::int64_t>{settled.total + *recent};
 }
 
 Result<std::int64_t> KeptTotals::refresh(const std::string& key, const SplitCounting& counting,

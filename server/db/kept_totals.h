@@ -72,6 +72,11 @@ public:
     Result<std::int64_t> refresh(const std::string& key, const SplitCounting& counting,
                                  std::chrono::steady_clock::duration maxAge);
 
+    // The same number as total when the search's kept part can be trusted now, else none; never
+    // counts the kept part and never waits for a count that runs now. For a caller that answers
+    // without its total and lets the total follow.
+    Result<std::optional<std::int64_t>> keptTotal(const std::string& key, const SplitCounting& counting);
+
     // Drops every kept total, so the next searches count afresh.
     void forget();
 
@@ -91,6 +96,7 @@ private:
     // countAndKeep for a claimed search; gives the claim back whatever happens.
     Result<std::int64_t> countClaimed(const std::string& key, const SplitCounting& counting);
     bool lookupLocked(const std::string& key, Settled& settled);
+    Result<std::optional<std::int64_t>> withRecent(const Settled& settled, const SplitCounting& counting);
 
     Clock clock_;
     std::mutex mutex_;

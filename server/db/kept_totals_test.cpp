@@ -161,6 +161,65 @@ TEST(KeptTotals, ASearchAskedDuringItsCountWaitsForThatCount) {
     EXPECT_EQ(t.table.counted, (std::vector<std::string>{"up to 12", "after 12", "after 12"}));
 }
 
+// A caller that lets its total follow takes a kept total only: it never counts the kept part,
+// and none comes back whenever the search's total would need that count.
+TEST(KeptTotals, AKeptTotalIsGivenOnlyWhenNothingOldNeedsCounting) {
+    Scenario t;
+    auto kept = [&] {
+        auto n = t.kept.keptTotal("search", t.table.counting());
+        EXPECT_TRUE(n.ok());
+        return n.ok() ? *n : std::optional<std::int64_t>{-1};
+    };
+    EXPECT_EQ(kept(), std::nullopt);  // never counted
+    EXPECT_TRUE(t.table.counted.empty());
+
+    ASSERT_EQ(t.total(), 4);
+    t.table.rows.push_back({13, true});  // a new row of the newest day
+    t.table.counted.clear();
+    EXPECT_EQ(kept(), 5);
+    EXPECT_EQ(t.table.counted, (std::vector<std::string>{"after 12"}));
+
+    t.table.rows.push_back({10, true});  // a row written late into an older day
+    EXPECT_EQ(kept(), std::nullopt);
+    EXPECT_EQ(t.total(), 6);  // the caller's own count keeps it again
+    EXPECT_EQ(kept(), 6);
+    t.now += kKeptTotalLifetime;
+    EXPECT_EQ(kept(), std::nullopt);
+    EXPECT_EQ(t.table.counted.back(), "after 12");  // not counted for the lookup that found nothing
+}
+
+// While the same search is being counted, the lookup answers at once instead of waiting.
+TEST(KeptTotals, AKeptTotalIsNotWaitedForWhileItsSearchIsCounted) {
+    Scenario t;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool counting = false, release = false;
+    SplitCounting slow = t.table.counting();
+    auto count = slow.count;
+    slow.count = [&](std::optional<TotalSplit> split) {
+        std::unique_lock lock(mutex);
+        counting = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+        return count(split);
+    };
+    std::thread first([&] { EXPECT_EQ(*t.kept.total("search", slow), 4); });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return counting; });
+    }
+    auto during = t.kept.keptTotal("search", t.table.counting());
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    changed.notify_all();
+    first.join();
+    ASSERT_TRUE(during.ok());
+    EXPECT_EQ(*during, std::nullopt);
+    EXPECT_EQ(*t.kept.keptTotal("search", t.table.counting()), 4);
+}
+
 TEST(KeptTotals, ARefreshCountsTheKeptPartAgainOnceItIsOldEnough) {
     Scenario t;
     ASSERT_EQ(*t.kept.refresh("search", t.table.counting(), std::chrono::minutes(5)), 4);
