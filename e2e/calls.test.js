@@ -7,7 +7,7 @@
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const jalaali = require('jalaali-js');
-const { ACCOUNTS, useStack, screenshot } = require('./harness');
+const { ACCOUNTS, useStack, screenshot, settledCountLine } = require('./harness');
 
 const PER_PAGE = 100;
 const PHONE = { width: 390, height: 844 };
@@ -107,12 +107,11 @@ test('scrolling to the end of the list loads the next 100', async () => {
 test('after a search, scrolling asks the server for the next page and the count line keeps the total', async () => {
   const { context, page, problems } = await callsPage();
   await waitForRows(page, PER_PAGE);
-  const first = waitForAnswer(page, '/api/search');
   await page.click('#searchBtn');
-  const total = (await (await first).json()).total;
+  const { total } = await api(page, 'POST', '/api/search', { count_only: true });
   assert.ok(total > 2 * PER_PAGE, `the demo holds more than two pages (${total})`);
   await waitForRows(page, PER_PAGE);
-  assert.equal(await page.textContent('#resultCount'), `${fa(PER_PAGE)} از ${fa(total)} تماس`);
+  assert.equal(await settledCountLine(page), `${fa(PER_PAGE)} از ${fa(total)} تماس`);
 
   const next = waitForAnswer(page, '/api/search');
   await page.locator('#scrollSentinel').scrollIntoViewIfNeeded();
@@ -121,7 +120,7 @@ test('after a search, scrolling asks the server for the next page and the count 
   assert.equal(sent.per_page, PER_PAGE);
   await waitForRows(page, 2 * PER_PAGE);
   assert.equal((await rowTexts(page, 1))[199], '۲۰۰');
-  assert.equal(await page.textContent('#resultCount'), `${fa(2 * PER_PAGE)} از ${fa(total)} تماس`);
+  assert.equal(await settledCountLine(page), `${fa(2 * PER_PAGE)} از ${fa(total)} تماس`);
 
   // A search without matches.
   await page.fill('#phone', 'no-such-number');
@@ -166,6 +165,44 @@ async function pickTime(page, field, hour, minute) {
   await popup.waitFor({ state: 'detached' });
 }
 
+// Each search here has filters of its own, so the server has no total kept for it.
+test('a search shows its rows while its total is counted, then the total; a failed count leaves the rows', async () => {
+  const { context, page, problems } = await callsPage();
+  await waitForRows(page, PER_PAGE);
+  let releaseCount;
+  const countHeld = new Promise((resolve) => { releaseCount = resolve; });
+  let failCount = false;
+  await page.route('**/api/search', async (route) => {
+    if (!route.request().postDataJSON().count_only) return route.continue();
+    if (failCount) return route.fulfill({ status: 500, contentType: 'application/json', body: '{"error":"x"}' });
+    await countHeld;
+    return route.continue();
+  });
+
+  await page.fill('#min_duration', '3');
+  const answer = waitForAnswer(page, '/api/search');
+  await page.click('#searchBtn');
+  const first = await answer;
+  assert.equal(first.request().postDataJSON().defer_total, true);
+  assert.equal((await first.json()).total_pending, true);
+  await waitForRows(page, PER_PAGE);
+  assert.equal(await page.textContent('#resultCount'), `${fa(PER_PAGE)} تماس — در حال شمارش…`);
+  assert.equal(await page.textContent('#searchBtn'), 'جستجو');
+  releaseCount();
+  const { total } = await api(page, 'POST', '/api/search', { min_duration: '3', count_only: true });
+  assert.ok(total > PER_PAGE, `more than a page lasts 3 s or longer (${total})`);
+  assert.equal(await settledCountLine(page), `${fa(PER_PAGE)} از ${fa(total)} تماس`);
+
+  failCount = true;
+  await page.fill('#min_duration', '4');
+  await page.click('#searchBtn');
+  await page.waitForFunction(() => !document.querySelector('#searchBtn').disabled);
+  await waitForRows(page, PER_PAGE);
+  assert.equal(await settledCountLine(page), `${fa(PER_PAGE)} تماس`);
+  assert.deepEqual(problems.filter((p) => !p.includes('500')), []);
+  await context.close();
+});
+
 test('a search with a Jalali date range and a time range picked in the pickers', async () => {
   const { context, page, problems } = await callsPage();
   await waitForRows(page, PER_PAGE);
@@ -198,7 +235,7 @@ test('a search with a Jalali date range and a time range picked in the pickers',
   assert.ok(total > 0, 'the chosen day has calls between 08:00 and 17:59');
   const shown = Math.min(total, PER_PAGE);
   await waitForRows(page, shown);
-  assert.equal(await page.textContent('#resultCount'),
+  assert.equal(await settledCountLine(page),
     total > PER_PAGE ? `${fa(PER_PAGE)} از ${fa(total)} تماس` : `${fa(total)} تماس`);
   const dates = await rowTexts(page, 2);
   const times = await rowTexts(page, 3);
@@ -245,7 +282,7 @@ test('sorting: "ساعت" after "تاریخ" sorts by date again, and "تاری�
     assert.equal(times[i], shownDateTime(call).time);
   });
   assert.equal(await page.textContent('#resultsTable th[data-col="date"] .sort-icon'), '▲');
-  assert.equal(await page.textContent('#resultCount'), `${fa(PER_PAGE)} از ${fa(ascending.total)} تماس`);
+  assert.equal(await settledCountLine(page), `${fa(PER_PAGE)} از ${fa(ascending.total)} تماس`);
   assert.deepEqual(problems, []);
   await context.close();
 });

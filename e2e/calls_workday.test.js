@@ -7,7 +7,7 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { ACCOUNTS, useStack, screenshot, submitLogin } = require('./harness');
+const { ACCOUNTS, useStack, screenshot, submitLogin, settledCountLine } = require('./harness');
 
 const PER_PAGE = 100;
 const WIDTHS = [1366, 1024, 768, 390];
@@ -29,13 +29,13 @@ async function waitForRows(page, count) {
     (n) => document.querySelectorAll('#resultsBody tr:not(.empty-row):not(.loading-row)').length === n, count);
 }
 
-// Runs the search and gives its first answer's body and JSON.
+// Runs the search and gives its first answer's body and JSON, and the count line once counted.
 async function search(page) {
   const answer = page.waitForResponse((res) => new URL(res.url()).pathname === '/api/search');
   await page.click('#searchBtn');
   const res = await answer;
   await page.waitForFunction(() => !document.querySelector('#searchBtn').disabled);
-  return { body: res.request().postDataJSON(), json: await res.json() };
+  return { body: res.request().postDataJSON(), json: await res.json(), countLine: await settledCountLine(page) };
 }
 
 // The calls page with the newest calls listed and their recordings checked.
@@ -58,10 +58,12 @@ function playableButton(page, available) {
 
 test('Persian and Arabic digits typed into the phone and duration fields find what ASCII digits find', async () => {
   const { context, page, problems } = await callsPage();
-  const number = await page.locator('#resultsBody td.call-number span').first().textContent();
-  const ascii = number.replace(/[۰-۹]/g, (d) => String('۰۱۲۳۴۵۶۷۸۹'.indexOf(d))).replace(/[^0-9]/g, '');
-  const prefix = ascii.slice(0, 6);
-  assert.ok(prefix.length >= 4, `a number to search for: ${number}`);
+  // A dialled number long enough to search by (short ones are extensions) of a call the
+  // durations below take in.
+  const within = await page.request.post('/api/search', { data: { min_duration: '20', max_duration: '300' } });
+  const numbers = (await within.json()).calls.map((call) => call.dialed_number.replace(/[^0-9]/g, ''));
+  const prefix = (numbers.find((n) => n.length >= 4) || '').slice(0, 6);
+  assert.ok(prefix.length >= 4, `a number to search for among ${numbers.length}`);
 
   await page.fill('#phone', prefix);
   await page.fill('#min_duration', '20');
@@ -79,7 +81,7 @@ test('Persian and Arabic digits typed into the phone and duration fields find wh
   assert.equal(typed.body.phone, prefix);
   assert.equal(typed.body.min_duration, '20');
   assert.equal(typed.body.max_duration, '300');
-  assert.equal(typed.json.total, plain.json.total);
+  assert.equal(typed.countLine, plain.countLine);
   assert.deepEqual(typed.json.calls.map((c) => c.call_id), plain.json.calls.map((c) => c.call_id));
   assert.deepEqual(problems, []);
   await context.close();

@@ -7,7 +7,7 @@
 const fs = require('node:fs');
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { ACCOUNTS, useStack, screenshot, holdRequests } = require('./harness');
+const { ACCOUNTS, useStack, screenshot, holdRequests, settledCountLine } = require('./harness');
 
 const stack = useStack();
 const WIDTHS = [1366, 1024, 768, 390];
@@ -59,11 +59,11 @@ async function searchedPage(type) {
   const { page } = opened;
   await page.waitForSelector('#resultsBody tr:not(.empty-row):not(.loading-row)');
   if (type) await page.selectOption('#type', type);
-  const answer = page.waitForResponse((res) => new URL(res.url()).pathname === '/api/search');
   await page.click('#searchBtn');
-  const total = (await (await answer).json()).total;
   await page.waitForFunction(() => !document.querySelector('#searchBtn').disabled);
-  return { ...opened, total };
+  await settledCountLine(page);
+  const counted = await page.request.post('/api/search', { data: { type: type || '', count_only: true } });
+  return { ...opened, total: (await counted.json()).total };
 }
 
 test('the export downloads a CSV file with as many calls as the count line shows', async () => {

@@ -273,4 +273,13 @@ async function holdRequests(page, pattern) {
   return release;
 }
 
-module.exports = { ACCOUNTS, useStack, login, submitLogin, screenshot, holdRequests, freePort };
+// The calls page's count line once its total is no longer being counted.
+async function settledCountLine(page) {
+  const text = await page.waitForFunction(() => {
+    const line = document.querySelector('#resultCount').textContent;
+    return line !== '' && !line.includes('در حال شمارش') && line;
+  });
+  return text.jsonValue();
+}
+
+module.exports = { ACCOUNTS, useStack, login, submitLogin, screenshot, holdRequests, settledCountLine, freePort };

@@ -26,10 +26,12 @@ function addressOf(page) {
   return Object.fromEntries(url.searchParams.entries());
 }
 
-// The search body without its paging, as the address should give it back.
+// The search body without its paging and the way it takes its total, as the address should give
+// it back.
 function withoutPaging(body) {
-  const { page, per_page: perPage, ...rest } = body;
+  const { page, per_page: perPage, defer_total: deferTotal, ...rest } = body;
   assert.ok(page >= 1 && perPage >= 1);
+  assert.equal(deferTotal, true);
   return rest;
 }
 

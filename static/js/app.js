@@ -187,6 +187,8 @@
   var currentPage = 0;
   var isInitialLoad = true;
   var totalCallCount = 0;
+  // The search's total is being counted apart from its rows (the count-only search).
+  var totalPending = false;
   var loadedCount = 0;
   var lineNumStart = 1;
   var hasMore = false;
@@ -225,7 +227,9 @@
   }
 
   function updateCount() {
-    if (totalCallCount > 0 && totalCallCount !== loadedCount) {
+    if (totalPending) {
+      resultCount.textContent = fa(loadedCount) + ' ' + t('calls') + ' — ' + t('counting');
+    } else if (totalCallCount > 0 && totalCallCount !== loadedCount) {
       resultCount.textContent = fa(loadedCount) + ' ' + t('of') + ' ' + fa(totalCallCount) + ' ' + t('calls');
     } else {
       resultCount.textContent = fa(loadedCount) + ' ' + t('calls');
@@ -394,6 +398,7 @@
     listGeneration += 1;
     currentPage = 0;
     totalCallCount = 0;
+    totalPending = false;
     loadedCount = 0;
     lineNumStart = 1;
     hasMore = false;
@@ -450,10 +455,11 @@
       if (!res.ok || !res.data) return fail(res.data && res.data.error);
       var calls = res.data.calls || [];
       currentPage = page;
-      // A search's first answer carries the total of the whole search; a later page can only
-      // differ when calls went away meanwhile (a page past the end answers 0). The newest-calls
-      // view has no total.
+      // A search's first answer carries the total of the whole search, or says it is still to be
+      // counted; a later page can only differ when calls went away meanwhile (a page past the end
+      // answers 0). The newest-calls view has no total.
       if (page === 1 && typeof res.data.total === 'number') totalCallCount = res.data.total;
+      if (page === 1 && res.data.total_pending === true) countTotal(generation);
       hasMore = res.data.has_more === true;
       if (page === 1 && calls.length === 0) {
         showMessage(t('noResults'));
@@ -476,10 +482,27 @@
 
   function searchPage(generation) {
     return listPage(generation, function (page) {
-      // A search's first answer waits for its total, which the server may still be counting.
       if (page === 1) resultCount.textContent = t('counting');
-      return requestJSON('POST', '/api/search', Object.assign({}, searchBody, { page: page, per_page: PER_PAGE }));
+      // The rows come without waiting for a total the server has not kept; the total follows.
+      return requestJSON('POST', '/api/search',
+        Object.assign({}, searchBody, { page: page, per_page: PER_PAGE, defer_total: true }));
     }, 'Search failed');
+  }
+
+  // The total of the shown search, counted apart while its rows are already on the page. A total
+  // that cannot be counted leaves the count line with the rows shown.
+  function countTotal(generation) {
+    totalPending = true;
+    requestJSON('POST', '/api/search', Object.assign({}, searchBody, { count_only: true })).then(function (res) {
+      if (generation !== listGeneration) return;
+      totalPending = false;
+      if (res.ok && res.data && typeof res.data.total === 'number') totalCallCount = res.data.total;
+      updateCount();
+    }, function () {
+      if (generation !== listGeneration) return;
+      totalPending = false;
+      updateCount();
+    });
   }
 
   function loadLatest() {
