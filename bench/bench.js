@@ -20,8 +20,7 @@ const path = require('node:path');
 const { startServer, login, api } = require('./lib/server');
 const { startNginx } = require('./lib/nginx');
 const { wrk } = require('./lib/wrk');
-const { searchCases, measureSearch, PER_PAGE } = require('./lib/search');
-const { timed } = require('./lib/http');
+const { searchCases, measureSearch, searchAsThePage } = require('./lib/search');
 const { dashboardCases, measureDashboard } = require('./lib/dashboard');
 const { ccCases, measureCallCenter } = require('./lib/callcenter');
 const { measureReset } = require('./lib/maintenance');
@@ -92,14 +91,18 @@ async function stopWithin(child) {
   clearTimeout(timer);
 }
 
+// The note of a search figure: its total, whether the statement agreed, and its first run.
+function searchNote(r) {
+  return `total ${r.total}${r.same ? '' : ` (DIFFERENT: statement ${r.referenceTotal})`}; ` +
+    `first run ${s.ms(r.firstMs)}, its total after ${s.ms(r.firstTotalMs)}`;
+}
+
 async function searchFigures(serverBin, searchBin, installDir, add) {
   const dbFile = path.join(installDir, 'vakor-demo.db');
   const first = searchCases(ONE_DAY)[0];
   const firstSearch = async (srv) => {
     const cookie = await login(srv.url);
-    const { ms, res } = await timed(`${srv.url}/api/search`, { method: 'POST', headers: { Cookie: cookie },
-      body: { ...first.filters, page: 1, per_page: PER_PAGE } });
-    return { ms, total: JSON.parse(res.body.toString()).total, cookie };
+    return { ...(await searchAsThePage(srv.url, cookie, first.filters)), cookie };
   };
   // BENCH_SEARCH_CASES ("no filter,duration"): only the cases whose names hold one of the words;
   // the first searches after start come with the case without a filter.
@@ -128,16 +131,16 @@ async function searchFigures(serverBin, searchBin, installDir, add) {
     if (withFirst) {
       const ref = results[0].r.reference;
       add('first search a minute after start, no filter', s.ms(minute.ms), s.latency(ref),
-        'specified statement on SQLite', s.ratio(minute.ms, ref.median), `total ${minute.total}`);
+        'specified statement on SQLite', s.ratio(minute.ms, ref.median),
+        `total ${minute.total}, known after ${s.ms(minute.totalMs)}`);
     }
   } finally {
     await stopWithin(srv.child);
   }
   const addCases = () => {
     for (const { item, r } of results) {
-      const note = `total ${r.total}${r.same ? '' : ` (DIFFERENT: statement ${r.referenceTotal})`}; first run ${s.ms(r.firstMs)}`;
       add(item.name, s.latency(r.server), s.latency(r.reference), 'specified statement on SQLite',
-        s.ratio(r.server.median, r.reference.median), note);
+        s.ratio(r.server.median, r.reference.median), searchNote(r));
     }
   };
   if (!withFirst) {
@@ -150,7 +153,8 @@ async function searchFigures(serverBin, searchBin, installDir, add) {
     const atStart = await firstSearch(fresh);
     const ref = results[0].r.reference;
     add('first search at start, no filter', s.ms(atStart.ms), s.latency(ref), 'specified statement on SQLite',
-      s.ratio(atStart.ms, ref.median), `total ${atStart.total}; asked ${s.ms(fresh.startMs)} after start`);
+      s.ratio(atStart.ms, ref.median),
+      `total ${atStart.total}, known after ${s.ms(atStart.totalMs)}; asked ${s.ms(fresh.startMs)} after start`);
   } finally {
     await stopWithin(fresh.child);
   }
@@ -415,8 +419,7 @@ async function main() {
     const calls = searchCases(ONE_DAY);
     for (const item of calls) {
       const r = await measureSearch({ url, cookie, benchBin: searchBin, dbFile, item, budgetMs: SEARCH_BUDGET_MS, log });
-      const note = `total ${r.total}${r.same ? '' : ` (DIFFERENT: statement ${r.referenceTotal})`}; first run ${s.ms(r.firstMs)}`;
-      add(item.name, s.latency(r.server), s.latency(r.reference), 'specified statement on SQLite', s.ratio(r.server.median, r.reference.median), note);
+      add(item.name, s.latency(r.server), s.latency(r.reference), 'specified statement on SQLite', s.ratio(r.server.median, r.reference.median), searchNote(r));
     }
 
     log('/api/latest and a static file');

@@ -1,7 +1,8 @@
 // Call search figures: the server's answer time for the first page of 100 (and the count-only
 // form) beside the time of the statement the search specifies, run directly on the same SQLite
 // file by vakor-search-bench. Each figure also checks that both gave the same calls and total.
-// The search's first run is reported apart: it is the one that counts the total.
+// The search's first run is reported apart: it is the one that counts the total. The server is
+// asked as the calls page asks: rows first, the total after them when it is not kept.
 'use strict';
 
 const childProcess = require('node:child_process');
@@ -39,11 +40,25 @@ function reference(benchBin, dbFile, item, runs) {
   return JSON.parse(out);
 }
 
+// A search as the calls page asks it: its rows first, and when the answer leaves the total
+// pending, the count-only search after it. Gives the time to the rows (ms), the time to the total
+// (totalMs), the total and the calls.
+async function searchAsThePage(url, cookie, filters) {
+  const post = (body) => timed(`${url}/api/search`, { method: 'POST', headers: { Cookie: cookie }, body });
+  const { ms, res } = await post({ ...filters, page: 1, per_page: PER_PAGE, defer_total: true });
+  const answer = JSON.parse(res.body.toString());
+  const ids = (answer.calls || []).map((call) => `${call.call_id}|${call.table}`);
+  if (answer.total_pending !== true) return { ms, totalMs: ms, total: answer.total, ids };
+  const counted = await post({ ...filters, count_only: true });
+  return { ms, totalMs: ms + counted.ms, total: JSON.parse(counted.res.body.toString()).total, ids };
+}
+
 async function serverRun(url, cookie, item) {
-  const body = item.countOnly ? { ...item.filters, count_only: true } : { ...item.filters, page: 1, per_page: PER_PAGE };
+  if (!item.countOnly) return searchAsThePage(url, cookie, item.filters);
+  const body = { ...item.filters, count_only: true };
   const { ms, res } = await timed(`${url}/api/search`, { method: 'POST', headers: { Cookie: cookie }, body });
   const answer = JSON.parse(res.body.toString());
-  return { ms, total: answer.total, ids: (answer.calls || []).map((call) => `${call.call_id}|${call.table}`) };
+  return { ms, totalMs: ms, total: answer.total, ids: [] };
 }
 
 // Times the reference (a program run `runs` times, giving {ms, total, ids}) and the server (one
@@ -83,6 +98,7 @@ async function measureSearch({ url, cookie, benchBin, dbFile, item, budgetMs, lo
   return {
     // The server's first run counts the total afresh; later runs of the same search reuse it.
     firstMs: warm.ms,
+    firstTotalMs: warm.totalMs,
     server,
     reference: referenceMs,
     total: last.total,
@@ -91,4 +107,4 @@ async function measureSearch({ url, cookie, benchBin, dbFile, item, budgetMs, lo
   };
 }
 
-module.exports = { searchCases, measureSearch, measurePaired, PER_PAGE };
+module.exports = { searchCases, measureSearch, measurePaired, searchAsThePage, PER_PAGE };
