@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "server/core/strings.h"
+#include "server/embedded/embedded_files.h"
 #include "server/testing/shared_server.h"
 
 namespace vakor {
@@ -218,6 +219,26 @@ TEST_F(CacheControl, PagesGiveStaticFilesTheirContentVersions) {
         EXPECT_EQ(file.status, 200);
         EXPECT_EQ(file.header("Cache-Control"), "public, max-age=31536000, immutable");
         EXPECT_EQ("\"" + address.substr(address.find("?v=") + 3) + "\"", file.header("ETag"));
+    }
+}
+
+// Static files are written from the compiled-in bytes where they lie: each answer, plain or
+// gzip, text or binary, one after another on one connection, is those bytes whole.
+TEST_F(CacheControl, StaticFilesGoOutAsTheirCompiledInBytes) {
+    auto client = server_->client();
+    for (const char* file : {"css/style.css", "js/app.js", "favicon.svg", "js/i18n.js"}) {
+        SCOPED_TRACE(file);
+        auto asset = embedded::findAsset(std::string("static/") + file);
+        ASSERT_TRUE(asset);
+        auto plain = client.get(std::string("/static/") + file);
+        ASSERT_EQ(plain.status, 200) << plain.error;
+        EXPECT_EQ(plain.body, asset->data);
+        EXPECT_EQ(plain.header("Content-Length"), std::to_string(asset->data.size()));
+        if (asset->gzip.empty()) continue;
+        auto packed = client.get(std::string("/static/") + file, {{"Accept-Encoding", "gzip"}});
+        ASSERT_EQ(packed.status, 200) << packed.error;
+        EXPECT_EQ(packed.header("Content-Encoding"), "gzip");
+        EXPECT_EQ(packed.body, asset->gzip);
     }
 }
 

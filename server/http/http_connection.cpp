@@ -220,6 +220,7 @@ void HttpConnection<Stream>::doWrite(std::shared_ptr<web::Response> res) {
     }
     if (res->file) return doWriteFileHead(std::move(res));
     if (res->producer) return doWriteStreamHead(std::move(res));
+    if (!res->lastingBody.empty() && !bodiless(res->status)) return doWriteLasting(std::move(res));
     auto message = std::make_shared<bhttp::response<bhttp::string_body>>();
     copyHead(*res, version_, message->base());
     message->keep_alive(keepAlive_);
@@ -229,6 +230,22 @@ void HttpConnection<Stream>::doWrite(std::shared_ptr<web::Response> res) {
         message->body() = std::move(res->body);
         message->prepare_payload();
     }
+    lowest().expires_after(context_.options.stalledWriteTimeout);
+    bhttp::async_write(stream_, *message,
+                       [self = this->shared_from_this(), message](beast::error_code ec, std::size_t) {
+                           self->onWrite(ec, message->need_eof());
+                       });
+}
+
+// Bytes that outlive every answer are written from where they lie.
+template <class Stream>
+void HttpConnection<Stream>::doWriteLasting(std::shared_ptr<web::Response> res) {
+    using Lasting = bhttp::response<bhttp::span_body<const char>>;
+    auto message = std::make_shared<Lasting>();
+    copyHead(*res, version_, message->base());
+    message->keep_alive(keepAlive_);
+    message->body() = {res->lastingBody.data(), res->lastingBody.size()};
+    message->prepare_payload();
     lowest().expires_after(context_.options.stalledWriteTimeout);
     bhttp::async_write(stream_, *message,
                        [self = this->shared_from_this(), message](beast::error_code ec, std::size_t) {

@@ -55,6 +55,7 @@ private:
     void doDispatch();
     void doWrite(std::shared_ptr<web::Response> res);
     void onWrite(boost::beast::error_code ec, bool close);
+    void doWriteLasting(std::shared_ptr<web::Response> res);
     void doWriteFileHead(std::shared_ptr<web::Response> res);
     void doReadChunk();
     void onChunkRead(std::size_t bytes, bool failed);

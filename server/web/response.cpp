@@ -45,9 +45,15 @@ void Response::jsonError(int statusCode, const std::string& message) {
 void Response::text(int statusCode, std::string content, std::string contentType) {
     status = statusCode;
     body = std::move(content);
+    lastingBody = {};
     file.reset();
     producer = nullptr;
     setHeader("Content-Type", std::move(contentType));
+}
+
+void Response::lasting(int statusCode, std::string_view content, std::string contentType) {
+    text(statusCode, std::string(), std::move(contentType));
+    lastingBody = content;
 }
 
 void Response::html(int statusCode, std::string content) {
@@ -57,6 +63,7 @@ void Response::html(int statusCode, std::string content) {
 void Response::redirect(int statusCode, const std::string& location) {
     status = statusCode;
     body.clear();
+    lastingBody = {};
     file.reset();
     producer = nullptr;
     setHeader("Location", location);
@@ -65,6 +72,7 @@ void Response::redirect(int statusCode, const std::string& location) {
 void Response::stream(int statusCode, std::string contentType, BodyProducer produce) {
     status = statusCode;
     body.clear();
+    lastingBody = {};
     file.reset();
     producer = std::move(produce);
     setHeader("Content-Type", std::move(contentType));

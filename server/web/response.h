@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,9 @@ struct Response {
     int status = 200;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
+    // Bytes that live as long as the process (the compiled-in files): sent in place of `body`
+    // when not empty, without a copy.
+    std::string_view lastingBody;
     std::optional<FileSlice> file;
     BodyProducer producer;  // when set, the body is sent chunked as it comes; `body` is unused
 
@@ -54,6 +58,8 @@ struct Response {
     void jsonError(int statusCode, const std::string& message);
     void text(int statusCode, std::string content, std::string contentType = "text/plain; charset=utf-8");
     void html(int statusCode, std::string content);
+    // As text, for bytes that live as long as the process (see lastingBody).
+    void lasting(int statusCode, std::string_view content, std::string contentType);
     void redirect(int statusCode, const std::string& location);
     // Status and content type of a body made by `produce` (see BodyProducer).
     void stream(int statusCode, std::string contentType, BodyProducer produce);

@@ -92,7 +92,7 @@ void serveStatic(const Request& req, Response& res) {
         res.status = 304;
         return;
     }
-    res.text(200, std::string(gzip ? asset->gzip : asset->data), contentTypeFor(rest));
+    res.lasting(200, gzip ? asset->gzip : asset->data, contentTypeFor(rest));
     if (gzip) res.setHeader("Content-Encoding", "gzip");
 }
 

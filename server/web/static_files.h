@@ -1,8 +1,8 @@
 // GET /static/*filepath: files of the compiled-in static/ folder, served as a static server
 // serves them: the gzip copy made at build time to clients that accept gzip (Vary:
 // Accept-Encoding), an entity tag with a 304 answer to a matching If-None-Match, and the
-// versioned addresses the pages use (?v=<the file's content tag>) cached for a year. A request costs one lookup and a
-// copy: nothing is read from disk, compressed or hashed while it is answered.
+// versioned addresses the pages use (?v=<the file's content tag>) cached for a year. A request costs one lookup:
+// nothing is read from disk, compressed, hashed or copied while it is answered.
 #pragma once
 
 #include <string>

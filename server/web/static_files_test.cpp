@@ -20,7 +20,7 @@ Response get(const std::string& filepath, std::vector<std::pair<std::string, std
     return res;
 }
 
-std::string bodyOf(const Response& res) { return res.body; }
+std::string bodyOf(const Response& res) { return res.lastingBody.empty() ? res.body : std::string(res.lastingBody); }
 
 std::string gunzip(const std::string& compressed) {
     z_stream stream{};
