@@ -61,6 +61,43 @@ struct Scenario {
     }
 };
 
+// Holds a count of the kept part until released, so that a test can act while it runs.
+class HeldCount {
+public:
+    SplitCounting around(SplitCounting counting) {
+        auto count = counting.count;
+        counting.count = [this, count](std::optional<TotalSplit> split) {
+            if (split && split->side == TotalSplit::Side::NotAfter) {
+                std::unique_lock lock(mutex_);
+                counting_ = true;
+                changed_.notify_all();
+                changed_.wait(lock, [&] { return released_; });
+            }
+            return count(split);
+        };
+        return counting;
+    }
+
+    void waitUntilCounting() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return counting_; });
+    }
+
+    void release() {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool counting_ = false;
+    bool released_ = false;
+};
+
 TEST(KeptTotals, KeepsThePartUpToADayBeforeTheNewestAndCountsTheRestEveryTime) {
     Scenario t;
     EXPECT_EQ(t.total(), 4);  // the row without a start is counted on the kept side
@@ -129,32 +166,13 @@ TEST(KeptTotals, WithoutAnyStoredStartEverythingIsCountedEveryTime) {
 // part, rather than counting it a second time beside it.
 TEST(KeptTotals, ASearchAskedDuringItsCountWaitsForThatCount) {
     Scenario t;
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool counting = false, release = false;
-    SplitCounting slow = t.table.counting();
-    auto count = slow.count;
-    slow.count = [&](std::optional<TotalSplit> split) {
-        if (split && split->side == TotalSplit::Side::NotAfter) {
-            std::unique_lock lock(mutex);
-            counting = true;
-            changed.notify_all();
-            changed.wait(lock, [&] { return release; });
-        }
-        return count(split);
-    };
+    HeldCount held;
+    SplitCounting slow = held.around(t.table.counting());
     std::thread first([&] { EXPECT_EQ(*t.kept.total("search", slow), 4); });
-    {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return counting; });
-    }
+    held.waitUntilCounting();
     std::thread second([&] { EXPECT_EQ(*t.kept.total("search", slow), 4); });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the second search is waiting now
-    {
-        std::lock_guard lock(mutex);
-        release = true;
-    }
-    changed.notify_all();
+    held.release();
     first.join();
     second.join();
     // One count of the kept part; the second search counted only the newest part.
@@ -191,29 +209,12 @@ TEST(KeptTotals, AKeptTotalIsGivenOnlyWhenNothingOldNeedsCounting) {
 // While the same search is being counted, the lookup answers at once instead of waiting.
 TEST(KeptTotals, AKeptTotalIsNotWaitedForWhileItsSearchIsCounted) {
     Scenario t;
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool counting = false, release = false;
-    SplitCounting slow = t.table.counting();
-    auto count = slow.count;
-    slow.count = [&](std::optional<TotalSplit> split) {
-        std::unique_lock lock(mutex);
-        counting = true;
-        changed.notify_all();
-        changed.wait(lock, [&] { return release; });
-        return count(split);
-    };
+    HeldCount held;
+    SplitCounting slow = held.around(t.table.counting());
     std::thread first([&] { EXPECT_EQ(*t.kept.total("search", slow), 4); });
-    {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return counting; });
-    }
+    held.waitUntilCounting();
     auto during = t.kept.keptTotal("search", t.table.counting());
-    {
-        std::lock_guard lock(mutex);
-        release = true;
-    }
-    changed.notify_all();
+    held.release();
     first.join();
     ASSERT_TRUE(during.ok());
     EXPECT_EQ(*during, std::nullopt);
