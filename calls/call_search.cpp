@@ -118,10 +118,12 @@ Result<std::optional<SearchPage>> bestRowsPage(db::Execer& db, const std::vector
     std::set<std::int64_t> starts;
     bool withoutStart = false;
     std::vector<OrderValues> edges;
-    db::HeavyRead heavy;  // each table read through for its best rows
-    for (const auto& table : tables) {
-        db::Statement statement = buildTableBestStatement(table, filters, pageEnd);
-        auto rows = db.query(statement.sql, statement.params);
+    // Each table is read through for its best rows: on the pooled handle two tables at a time.
+    auto read = db::eachHeavyRead<db::Rows>(db, tables.size(), [&](std::size_t i) {
+        db::Statement statement = buildTableBestStatement(tables[i], filters, pageEnd);
+        return db.query(statement.sql, statement.params);
+    });
+    for (auto& rows : read) {
         if (!rows) return wrap("best rows", rows.error());
         auto start = columnIndex(*rows, "StartKey");
         auto sort = columnIndex(*rows, sortColumn);

@@ -1,6 +1,8 @@
 #include "server/db/heavy_reads.h"
 
+#include <atomic>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 
 namespace vakor::db {
@@ -38,6 +40,24 @@ HeavyRead::~HeavyRead() {
         --p.running;
     }
     p.freed.notify_one();
+}
+
+void runHeavyReads(Execer& db, std::size_t count, const std::function<void(std::size_t)>& read) {
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < count; i = next++) {
+            HeavyRead heavy;
+            read(i);
+        }
+    };
+    std::vector<std::future<void>> helpers;
+    if (dynamic_cast<Database*>(&db) != nullptr) {
+        for (std::size_t n = 1; n < static_cast<std::size_t>(kMaxHeavyReads) && n < count; ++n) {
+            helpers.push_back(std::async(std::launch::async, work));
+        }
+    }
+    work();
+    for (auto& helper : helpers) helper.get();
 }
 
 int heavyReadsRunning() {
