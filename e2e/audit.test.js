@@ -23,9 +23,17 @@ function isList(res) {
   return new URL(res.url()).pathname === '/api/settings/audit' && res.request().method() === 'GET';
 }
 
+// Runs the action and waits until the list it asks for is drawn: the answer comes, and then the
+// page draws it (until then the body holds its loading row). Gives the answer.
+async function listed(page, action) {
+  const [answer] = await Promise.all([page.waitForResponse(isList), action()]);
+  await page.waitForFunction(() => !document.querySelector('#auditBody tr.loading-row'));
+  return answer;
+}
+
 async function auditPage(options) {
   const handle = await stack.signedInPage(ACCOUNTS.admin, { path: null, ...options });
-  await Promise.all([handle.page.waitForResponse(isList), handle.page.goto('/settings/audit')]);
+  await listed(handle.page, () => handle.page.goto('/settings/audit'));
   return handle;
 }
 
@@ -102,20 +110,20 @@ test('the filters narrow the list, and wrong input is answered without a request
   const { page, context, problems } = await auditPage();
   // A user who made no access: nothing.
   await page.fill('#audit_user', 'admin');
-  await Promise.all([page.waitForResponse(isList), page.click('#auditSearchBtn')]);
+  await listed(page, () => page.click('#auditSearchBtn'));
   assert.equal(await page.textContent('#auditBody'), 'هیچ موردی یافت نشد');
   assert.equal(await page.textContent('#auditCount'), 'کل: ۰ مورد');
 
   // The operator (any case), then also the call's number typed in Persian digits.
   await page.fill('#audit_user', 'OPERATOR');
-  await Promise.all([page.waitForResponse(isList), page.click('#auditSearchBtn')]);
+  await listed(page, () => page.click('#auditSearchBtn'));
   const all = await rows(page);
   assert.ok(all.length >= 2);
   assert.ok(all.every((r) => r[2] === 'operator'));
   const number = all[0][5];
   if (number !== '—') {
     await page.fill('#audit_call', number);
-    const [byNumber] = await Promise.all([page.waitForResponse(isList), page.click('#auditSearchBtn')]);
+    const byNumber = await listed(page, () => page.click('#auditSearchBtn'));
     assert.match(new URL(byNumber.url()).searchParams.get('call'), /^[0-9]+$/);
     const found = await rows(page);
     assert.ok(found.length >= 2 && found.every((r) => r[5] === number), JSON.stringify(found));
@@ -127,7 +135,7 @@ test('the filters narrow the list, and wrong input is answered without a request
     await page.click(`#${id}_display`);
     await page.click('.picker-day.today');
   }
-  const [answer] = await Promise.all([page.waitForResponse(isList), page.click('#auditSearchBtn')]);
+  const answer = await listed(page, () => page.click('#auditSearchBtn'));
   const asked = new URL(answer.url()).searchParams;
   assert.match(asked.get('from'), /^\d{4}-\d{2}-\d{2}$/);
   assert.equal(asked.get('from'), asked.get('to'));
@@ -148,7 +156,7 @@ test('the filters narrow the list, and wrong input is answered without a request
   page.off('request', watch);
 
   // Clearing brings the whole list back.
-  await Promise.all([page.waitForResponse(isList), page.click('#auditClearBtn')]);
+  await listed(page, () => page.click('#auditClearBtn'));
   assert.equal(await page.inputValue('#audit_user'), '');
   assert.equal(await page.inputValue('#audit_from_display'), '');
   assert.equal(await page.isHidden('#auditError'), true);
@@ -197,15 +205,13 @@ test('the pager moves between pages of fifty, and the list fits the window at 10
     assert.equal((await rows(page)).length, PER_PAGE);
     assert.equal(await sidewaysOverflow(page), 0, `${width}: first page`);
 
-    const [next] = await Promise.all([page.waitForResponse(isList), page.click('#auditPagination button:has-text("بعدی")')]);
+    const next = await listed(page, () => page.click('#auditPagination button:has-text("بعدی")'));
     assert.equal(new URL(next.url()).searchParams.get('page'), '2');
-    await page.waitForSelector('#auditBody tr:not(.loading-row)');
     assert.deepEqual(await pagerParts(page), pages > 2 ? ['قبلی', `صفحه ۲ از ${fa(pages)}`, 'بعدی'] : ['قبلی', `صفحه ۲ از ${fa(pages)}`]);
     assert.equal((await rows(page))[0][0], '۵۱');
     assert.equal(await sidewaysOverflow(page), 0, `${width}: second page`);
 
-    await Promise.all([page.waitForResponse(isList), page.click('#auditPagination button:has-text("قبلی")')]);
-    await page.waitForSelector('#auditBody tr:not(.loading-row)');
+    await listed(page, () => page.click('#auditPagination button:has-text("قبلی")'));
     assert.deepEqual(await pagerParts(page), [`صفحه ۱ از ${fa(pages)}`, 'بعدی']);
     assert.equal((await rows(page))[0][0], '۱');
     assert.deepEqual(problems, []);
@@ -220,9 +226,8 @@ test('screenshots in both themes at every width', async () => {
       await page.evaluate((value) => {
         localStorage.setItem('callSearchTheme', value);
       }, theme);
-      await Promise.all([page.waitForResponse(isList), page.reload()]);
-      await page.waitForSelector('#auditBody tr:not(.loading-row)');
-      const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+      await listed(page, () => page.reload());
+        const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
       assert.ok(overflow <= 0, `${theme} ${width}: ${overflow} px wider than the window`);
       assert.equal(await sidewaysOverflow(page), 0, `${theme} ${width}: the list scrolls sideways`);
       await screenshot(page, `audit-${theme}-${width}`);
