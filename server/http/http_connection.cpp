@@ -230,11 +230,7 @@ void HttpConnection<Stream>::doWrite(std::shared_ptr<web::Response> res) {
         message->body() = std::move(res->body);
         message->prepare_payload();
     }
-    lowest().expires_after(context_.options.stalledWriteTimeout);
-    bhttp::async_write(stream_, *message,
-                       [self = this->shared_from_this(), message](beast::error_code ec, std::size_t) {
-                           self->onWrite(ec, message->need_eof());
-                       });
+    writeWhole(std::move(message));
 }
 
 // Bytes that outlive every answer are written from where they lie.
@@ -246,6 +242,12 @@ void HttpConnection<Stream>::doWriteLasting(std::shared_ptr<web::Response> res) 
     message->keep_alive(keepAlive_);
     message->body() = {res->lastingBody.data(), res->lastingBody.size()};
     message->prepare_payload();
+    writeWhole(std::move(message));
+}
+
+template <class Stream>
+template <class Body>
+void HttpConnection<Stream>::writeWhole(std::shared_ptr<bhttp::response<Body>> message) {
     lowest().expires_after(context_.options.stalledWriteTimeout);
     bhttp::async_write(stream_, *message,
                        [self = this->shared_from_this(), message](beast::error_code ec, std::size_t) {

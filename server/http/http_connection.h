@@ -56,6 +56,9 @@ private:
     void doWrite(std::shared_ptr<web::Response> res);
     void onWrite(boost::beast::error_code ec, bool close);
     void doWriteLasting(std::shared_ptr<web::Response> res);
+    // Writes an answer whose body is whole in `message`, kept alive until the write ends.
+    template <class Body>
+    void writeWhole(std::shared_ptr<boost::beast::http::response<Body>> message);
     void doWriteFileHead(std::shared_ptr<web::Response> res);
     void doReadChunk();
     void onChunkRead(std::size_t bytes, bool failed);
