@@ -1,54 +1,46 @@
-// The calls page's player for reviewing calls, on the demo data with every WAV recording made 40
-// seconds long: the speed (kept for the next visit) and the ten-second skips, the keyboard
+// The calls page's player for reviewing calls, on the demo data, whose recordings last as long
+// as their calls: the speed (kept for the next visit) and the ten-second skips, the keyboard
 // shortcuts and where they stay out of the way, the next call of the list without closing, the
 // waveform with its click to seek (and its quiet absence when the recording cannot be decoded),
-// and the look of the player in both themes and four widths.
+// a three-minute call played to its end, and the look of the player in both themes and four
+// widths.
 'use strict';
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
 const { ACCOUNTS, useStack, screenshot } = require('./harness');
-const { toneWav } = require('./wav');
 
-const RECORDING_S = 40;
+// The skips and shortcuts below need this much recording to move in.
+const LONG_CALL_S = 40;
+const THREE_MINUTES_S = 180;
+// Pages of the newest calls searched for a three-minute one with its recording.
+const LATEST_PER_PAGE = 100;
+const LATEST_PAGES = 10;
 const TOLERANCE_S = 0.6;
 const WIDTHS = [1366, 1024, 768, 390];
 
 const stack = useStack();
 
-// Every WAV recording of the installation becomes a 40-second tone, so skips have room; done once,
-// before the first page.
-let recordingsMadeLong = false;
-function makeRecordingsLong() {
-  if (recordingsMadeLong) return;
-  recordingsMadeLong = true;
-  const tone = toneWav(RECORDING_S);
-  const walk = (dir) => {
-    for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
-      const file = path.join(dir, entry.name);
-      if (entry.isDirectory()) walk(file);
-      else if (/\.wav$/i.test(entry.name)) {
-        fs.rmSync(file);
-        fs.writeFileSync(file, tone);
-      }
-    }
-  };
-  walk(path.join(stack.stack.dir, 'shares'));
-}
-
 function fa(value) {
   return String(value).replace(/[0-9]/g, (d) => '۰۱۲۳۴۵۶۷۸۹'[Number(d)]);
 }
 
-// The calls page with the availability of the first rows known.
+// A length as the player writes it, minutes and seconds in Persian digits.
+function clockText(seconds) {
+  const pad = (n) => String(n).padStart(2, '0');
+  return fa(`${pad(Math.floor(seconds / 60))}:${pad(seconds % 60)}`);
+}
+
+// The calls page with the availability of the first rows known; `durations` holds each listed
+// call's duration in seconds as the server gave it, by "callId|table".
 async function callsPage(options = {}) {
-  makeRecordingsLong();
   const handle = await stack.signedInPage(ACCOUNTS.admin, { ...options, path: null });
   const checked = handle.page.waitForResponse((res) => new URL(res.url()).pathname === '/api/audio/check');
+  const listed = handle.page.waitForResponse((res) => new URL(res.url()).pathname === '/api/latest');
   await handle.page.goto('/');
   await checked;
+  const { calls } = await (await listed).json();
+  handle.durations = new Map(calls.map((call) => [`${call.call_id}|${call.table}`, call.duration_sec]));
   await handle.page.waitForFunction(() => document.querySelectorAll('#resultsBody button.play-btn').length > 0);
   return handle;
 }
@@ -63,13 +55,25 @@ function audioState(page) {
   }));
 }
 
-// Opens the player on the first row whose recording is a 40-second WAV (the demo also holds MP3
-// files) and leaves it paused at the start; returns that row's index.
-async function openLongCall(page, fromRow = 0) {
+// The file kind of a call's recording, as the server's availability check names it.
+async function recordingKind(page, callId, table) {
+  const query = new URLSearchParams({ call_id: callId, table });
+  const answer = await (await page.request.get(`/api/audio/check?${query}`)).json();
+  return answer.available ? answer.extension.replace(/^\./, '').toUpperCase() : '';
+}
+
+// Opens the player on the first row from `fromRow` whose call lasts at least LONG_CALL_S with a
+// WAV recording (whose length is exact to the sample; the demo also holds MP3 files), checks that
+// the player's length is the call's, and leaves it paused at the start. Gives the row's index
+// and the call's length in seconds.
+async function openLongCall({ page, durations }, fromRow = 0) {
   const count = await page.locator('#resultsBody tr').count();
   for (let i = fromRow; i < count; i++) {
     const button = page.locator('#resultsBody tr').nth(i).locator('button.play-btn');
     if (await button.isDisabled()) continue;
+    const { callId, table } = await button.evaluate((b) => ({ callId: b.dataset.callId, table: b.dataset.table }));
+    const seconds = durations.get(`${callId}|${table}`);
+    if (!(seconds >= LONG_CALL_S) || await recordingKind(page, callId, table) !== 'WAV') continue;
     await button.click();
     await page.waitForSelector('#playerOverlay:not([hidden])');
     await page.waitForFunction(() => {
@@ -77,13 +81,11 @@ async function openLongCall(page, fromRow = 0) {
       return (audio.duration > 0 && !audio.paused) || audio.error || !document.getElementById('playerError').hidden;
     });
     const state = await audioState(page);
-    if (Math.abs(state.duration - RECORDING_S) < 1) {
-      await page.$eval('#audioPlayer', (audio) => { audio.pause(); audio.currentTime = 0; });
-      return i;
-    }
-    await page.click('#playerClose');
+    assert.equal(state.duration, seconds, `the recording of ${callId} lasts as long as its call`);
+    await page.$eval('#audioPlayer', (audio) => { audio.pause(); audio.currentTime = 0; });
+    return { row: i, seconds };
   }
-  throw new Error('no row plays a 40-second recording');
+  throw new Error(`no row plays a WAV recording of ${LONG_CALL_S} seconds or more`);
 }
 
 async function waitForTime(page, expected) {
@@ -99,8 +101,9 @@ async function setTime(page, seconds) {
 }
 
 test('speed and the ten-second skips change playbackRate and currentTime; the speed is kept', async () => {
-  const { context, page, problems } = await callsPage();
-  const row = await openLongCall(page);
+  const handle = await callsPage();
+  const { context, page, problems } = handle;
+  const { row, seconds } = await openLongCall(handle);
   assert.equal(await page.inputValue('#playerSpeed'), '1');
   assert.deepEqual(await page.$$eval('#playerSpeed option', (options) => options.map((o) => [o.value, o.textContent])),
     [['0.75', '۰٫۷۵×'], ['1', '۱×'], ['1.25', '۱٫۲۵×'], ['1.5', '۱٫۵×'], ['2', '۲×']]);
@@ -118,16 +121,16 @@ test('speed and the ten-second skips change playbackRate and currentTime; the sp
   await waitForTime(page, 10);
   await page.click('#playerBack');
   await waitForTime(page, 0); // not before the start
-  await setTime(page, 35);
+  await setTime(page, seconds - 5);
   await page.click('#playerForward');
-  await waitForTime(page, RECORDING_S); // not past the end
+  await waitForTime(page, seconds); // not past the end
   // Position and length in Persian digits.
-  await page.waitForFunction(() => document.getElementById('playerCurrent').textContent === '۰۰:۴۰');
-  assert.equal(await page.textContent('#playerLength'), '۰۰:۴۰');
+  await page.waitForFunction((text) => document.getElementById('playerCurrent').textContent === text, clockText(seconds));
+  assert.equal(await page.textContent('#playerLength'), clockText(seconds));
 
   // Another call keeps the speed, and so does the next visit.
   await page.click('#playerClose');
-  await openLongCall(page, row + 1);
+  await openLongCall(handle, row + 1);
   assert.equal((await audioState(page)).rate, 1.5);
   // The address names the open call, so the reload opens it again.
   await page.reload();
@@ -140,8 +143,9 @@ test('speed and the ten-second skips change playbackRate and currentTime; the sp
 });
 
 test('keyboard shortcuts while the player is open, listed in its tooltip, and not while typing', async () => {
-  const { context, page, problems } = await callsPage();
-  await openLongCall(page);
+  const handle = await callsPage();
+  const { context, page, problems } = handle;
+  await openLongCall(handle);
   assert.equal(await page.evaluate(() => document.activeElement.id), 'playerPlay');
 
   // Space toggles once, also with the focus on the play button.
@@ -232,8 +236,9 @@ test('"next call" plays the following playable row without closing the player', 
 });
 
 test('the waveform is drawn from the recording and a click on it seeks; it stays hidden when it cannot be decoded', async () => {
-  const { context, page, problems } = await callsPage();
-  await openLongCall(page);
+  const handle = await callsPage();
+  const { context, page, problems } = handle;
+  const { seconds } = await openLongCall(handle);
   await page.waitForSelector('#playerWave:not([hidden])');
   const drawn = await page.$eval('#playerWave', (canvas) => {
     const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
@@ -245,7 +250,7 @@ test('the waveform is drawn from the recording and a click on it seeks; it stays
   // The time line runs left to right: three quarters across is three quarters in.
   const box = await page.locator('#playerWave').boundingBox();
   await page.mouse.click(box.x + box.width * 0.75, box.y + box.height / 2);
-  await waitForTime(page, RECORDING_S * 0.75);
+  await waitForTime(page, seconds * 0.75);
   await page.mouse.click(box.x + 1, box.y + box.height / 2);
   await waitForTime(page, 0);
   await page.click('#playerClose');
@@ -256,7 +261,7 @@ test('the waveform is drawn from the recording and a click on it seeks; it stays
     : route.continue()));
   const waveRead = page.waitForResponse((res) => new URL(res.url()).pathname === '/api/audio/stream' &&
     res.request().resourceType() === 'fetch');
-  await openLongCall(page);
+  await openLongCall(handle);
   await waveRead;
   await page.waitForTimeout(500);
   assert.equal(await page.isVisible('#playerWave'), false);
@@ -265,9 +270,43 @@ test('the waveform is drawn from the recording and a click on it seeks; it stays
   await context.close();
 });
 
+// The newest calls, page by page, until one lasts three minutes and its recording is there.
+async function threeMinuteCall(page) {
+  for (let number = 1; number <= LATEST_PAGES; number++) {
+    const answer = await page.request.get(`/api/latest?page=${number}&per_page=${LATEST_PER_PAGE}`);
+    const { calls, has_more: more } = await answer.json();
+    for (const call of calls) {
+      if (call.duration_sec === THREE_MINUTES_S && await recordingKind(page, call.call_id, call.table)) return call;
+    }
+    if (!more) break;
+  }
+  throw new Error('no call of three minutes with its recording among the newest');
+}
+
+test('a three-minute call plays for three minutes, to its end', async () => {
+  const { context, page, problems } = await stack.signedInPage(ACCOUNTS.admin, { path: null });
+  const call = await threeMinuteCall(page);
+  await page.goto(`/?call=${encodeURIComponent(call.call_id)}&table=${encodeURIComponent(call.table)}`);
+  await page.waitForSelector('#playerOverlay:not([hidden])');
+  await page.waitForFunction(() => document.getElementById('audioPlayer').duration > 0);
+  assert.equal(await page.$eval('#audioPlayer', (audio) => audio.duration), THREE_MINUTES_S);
+  assert.equal(await page.textContent('#playerLength'), '۰۳:۰۰');
+
+  // Its last seconds play through, and it ends at three minutes.
+  await setTime(page, THREE_MINUTES_S - 3);
+  if ((await audioState(page)).paused) await page.click('#playerPlay');
+  await page.waitForFunction(() => document.getElementById('audioPlayer').ended);
+  const end = await audioState(page);
+  assert.ok(Math.abs(end.time - THREE_MINUTES_S) < TOLERANCE_S, `ended at ${end.time}`);
+  assert.equal(await page.textContent('#playerCurrent'), '۰۳:۰۰');
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
 test('the player in both themes at four widths', async () => {
-  const { context, page, problems } = await callsPage();
-  await openLongCall(page);
+  const handle = await callsPage();
+  const { context, page, problems } = handle;
+  await openLongCall(handle);
   await page.waitForSelector('#playerWave:not([hidden])');
   await setTime(page, 12);
   for (const theme of ['light', 'dark']) {

@@ -19,7 +19,7 @@ const PLAY_AUDIO_TITLE = 'پخش صدا';
 const SEEK_TOLERANCE_S = 0.5;
 // The played recording is replaced by a long one on a slow line (bytes per second): its middle is
 // far beyond what has arrived when the seek asks for it, so the audio element asks the server for
-// a range starting there instead of waiting (the demo's few-second files arrive whole at once).
+// a range starting there instead of waiting (a short recording would arrive whole at once).
 const LONG_RECORDING_S = 600;
 const SAMPLE_RATE = 8000;
 const SLOW_LINE_BYTES_PER_S = 64 * 1024;

@@ -52,7 +52,7 @@ struct Contact {
 // A recording file to put in the share tree.
 struct RecordingFile {
     std::string windowsPath;  // the path the server resolves for the call
-    std::size_t content = 0;  // which of the distinct recordings it holds
+    std::size_t content = 0;  // which of the pool's recordings it holds (recording_pool.h)
     bool mp3 = false;
 };
 

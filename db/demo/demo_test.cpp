@@ -12,7 +12,10 @@
 #include <sstream>
 
 #include "db/demo/calendar.h"
+#include "db/demo/demo_random.h"
+#include "db/demo/recording_pool.h"
 #include "db/demo/share_paths.h"
+#include "server/config/crypto.h"
 #include "server/config/cipher_key.h"
 #include "server/config/config.h"
 #include "server/core/strings.h"
@@ -98,13 +101,83 @@ std::string dumpDatabase(const fs::path& dir) {
     return dump;
 }
 
+// Every file of the share tree: a link as where it points, a file as a digest of its bytes.
 std::map<std::string, std::string> shareFiles(const fs::path& dir) {
     std::map<std::string, std::string> files;
     if (!fs::exists(dir / "shares")) return files;
     for (const auto& entry : fs::recursive_directory_iterator(dir / "shares")) {
-        if (entry.is_regular_file()) files[fs::relative(entry.path(), dir).string()] = readFile(entry.path());
+        std::string name = fs::relative(entry.path(), dir).string();
+        if (entry.is_symlink()) {
+            files[name] = "link to " + fs::read_symlink(entry.path()).string();
+        } else if (entry.is_regular_file()) {
+            files[name] = crypto::sha256(readFile(entry.path()));
+        }
     }
     return files;
+}
+
+// The pool folder of the share a file of the tree lies on (every demo share is \\HOST\SHARE).
+fs::path poolFolderOf(const fs::path& shareRoot, const fs::path& file) {
+    fs::path inside = fs::relative(file, shareRoot);
+    return shareRoot / *inside.begin() / *std::next(inside.begin()) / "RecordingPool";
+}
+
+std::uint32_t littleEndian(const std::string& bytes, std::size_t at, int count) {
+    std::uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    return value;
+}
+
+// The seconds of audio in an MPEG layer III stream, from its frame headers: each frame holds 576
+// samples (MPEG 2 and 2.5) or 1152 (MPEG 1). An ID3 tag before the frames and the encoder's
+// information frame (no audio) are skipped. Nullopt when the bytes are not such a stream.
+std::optional<double> mp3Seconds(const std::string& bytes) {
+    static constexpr int kLowBitrates[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
+    static constexpr int kHighBitrates[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+    static constexpr int kRates[4][3] = {{11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}, {44100, 48000, 32000}};
+    std::size_t at = 0;
+    if (bytes.compare(0, 3, "ID3") == 0 && bytes.size() >= 10) {
+        at = 10 + ((static_cast<std::size_t>(bytes[6] & 0x7f) << 21) | (static_cast<std::size_t>(bytes[7] & 0x7f) << 14) |
+                   (static_cast<std::size_t>(bytes[8] & 0x7f) << 7) | static_cast<std::size_t>(bytes[9] & 0x7f));
+    }
+    double seconds = 0;
+    bool first = true;
+    while (at + 4 <= bytes.size()) {
+        auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
+        int version = (byte(1) >> 3) & 3, layer = (byte(1) >> 1) & 3, bitrate = byte(2) >> 4, rateIndex = (byte(2) >> 2) & 3;
+        if (byte(0) != 0xff || (byte(1) & 0xe0) != 0xe0 || version == 1 || layer != 1 || bitrate == 0 || bitrate == 15 ||
+            rateIndex == 3) {
+            return std::nullopt;
+        }
+        bool mpeg1 = version == 3;
+        int rate = kRates[version][rateIndex];
+        int samples = mpeg1 ? 1152 : 576;
+        std::size_t length = static_cast<std::size_t>(samples / 8 * 1000 * (mpeg1 ? kHighBitrates : kLowBitrates)[bitrate] / rate) +
+                             ((byte(2) >> 1) & 1);
+        std::string_view frame(bytes.data() + at, std::min(length, bytes.size() - at));
+        bool information = first && (frame.find("Xing") != std::string_view::npos || frame.find("Info") != std::string_view::npos);
+        if (!information) seconds += static_cast<double>(samples) / rate;
+        first = false;
+        at += length;
+    }
+    if (at != bytes.size()) return std::nullopt;
+    return seconds;
+}
+
+// The seconds of audio in a demo recording: a WAV's from its header (checking it is the
+// telephone PCM the demo writes), an MP3's from its frames. Nullopt for anything else.
+std::optional<double> recordingSeconds(const fs::path& file) {
+    std::string bytes = readFile(file);
+    if (endsWith(file.string(), ".MP3")) return mp3Seconds(bytes);
+    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 8, "WAVEfmt ") != 0 ||
+        bytes.compare(36, 4, "data") != 0) {
+        return std::nullopt;
+    }
+    bool telephonePcm = littleEndian(bytes, 20, 2) == 1 && littleEndian(bytes, 22, 2) == 1 &&
+                        littleEndian(bytes, 24, 4) == 8000 && littleEndian(bytes, 34, 2) == 16;
+    std::uint32_t dataBytes = littleEndian(bytes, 40, 4);
+    if (!telephonePcm || dataBytes != bytes.size() - 44 || littleEndian(bytes, 4, 4) != bytes.size() - 8) return std::nullopt;
+    return dataBytes / 2 / 8000.0;
 }
 
 // The path the server opens for a call, by the recording resolution rules, in the share tree.
@@ -294,34 +367,64 @@ TEST_F(DemoInstallation, ConfigurationOpensWithItsKey) {
     EXPECT_EQ(permissions & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
 }
 
+// The calls of the yearly tables whose recording the server would find, with the file it opens.
+struct RecordedCall {
+    std::string callId;
+    std::int64_t duration = 0;
+    std::int64_t start = 0;
+    fs::path file;
+};
+
+std::vector<RecordedCall> recordedCalls(db::Database& db, const fs::path& shareRoot) {
+    std::vector<RecordedCall> found;
+    for (const char* table : {"OfflineCallInfo_1402", "OfflineCallInfo_1403", "OfflineCallInfo_1404"}) {
+        auto calls = db.query(std::string("SELECT CallID, FileName, SaveType, LocationID, RecordServerID, Duration, "
+                                          "GregorianStartSaveDateTime FROM ") + table);
+        EXPECT_TRUE(calls) << table;
+        if (!calls) continue;
+        for (const auto& values : calls->rows) {
+            db::Row call{calls->columns, values};
+            auto path = resolvedFile(db, call, shareRoot);
+            if (!path) continue;
+            found.push_back({db::toString(call.get("CallID")), db::toInt(call.get("Duration")),
+                             db::toInt(call.get("GregorianStartSaveDateTime")), *path});
+        }
+    }
+    return found;
+}
+
 TEST_F(DemoInstallation, RecordingsLieWhereTheResolutionRulesLook) {
     auto db = openDemo(first_->path());
     ASSERT_TRUE(db);
     fs::path shareRoot = first_->path() / "shares";
     std::set<fs::path> resolved;
     std::int64_t recentRecorded = 0, recentFound = 0;
-    for (const char* table : {"OfflineCallInfo_1402", "OfflineCallInfo_1403", "OfflineCallInfo_1404"}) {
-        auto calls = db->query(std::string("SELECT FileName, SaveType, LocationID, RecordServerID, Duration, "
-                                           "GregorianStartSaveDateTime FROM ") + table);
-        ASSERT_TRUE(calls);
-        for (const auto& values : calls->rows) {
-            db::Row call{calls->columns, values};
-            auto path = resolvedFile(*db, call, shareRoot);
-            if (!path) continue;
-            resolved.insert(*path);
-            bool recent = db::toInt(call.get("GregorianStartSaveDateTime")) >= 20250610000000;
-            if (recent && db::toInt(call.get("Duration")) > 0) {
-                ++recentRecorded;
-                if (fs::exists(*path)) ++recentFound;
-            }
+    for (const auto& call : recordedCalls(*db, shareRoot)) {
+        resolved.insert(call.file);
+        if (call.start >= 20250610000000 && call.duration > 0) {
+            ++recentRecorded;
+            if (fs::exists(call.file)) ++recentFound;
         }
     }
     EXPECT_GT(recentRecorded, 0);
     EXPECT_GE(recentFound * 10, recentRecorded * 8) << recentFound << " of " << recentRecorded;
     std::set<std::string> schemes;
+    std::map<std::string, fs::path> poolFileByName;
     for (const auto& entry : fs::recursive_directory_iterator(shareRoot)) {
-        if (!entry.is_regular_file()) continue;
-        EXPECT_TRUE(resolved.count(entry.path())) << "no call resolves to " << entry.path();
+        if (entry.is_directory()) continue;
+        fs::path pool = poolFolderOf(shareRoot, entry.path());
+        if (entry.is_symlink()) {
+            // A call's file: a link the server follows, since it stays on the call's own share.
+            EXPECT_TRUE(resolved.count(entry.path())) << "no call resolves to " << entry.path();
+            EXPECT_EQ(fs::canonical(entry.path()).parent_path(), fs::canonical(pool)) << entry.path();
+        } else {
+            // A pool file, made once: the same recording on another share is the same file.
+            EXPECT_EQ(entry.path().parent_path(), pool) << "a file outside the pool: " << entry.path();
+            auto [first, added] = poolFileByName.emplace(entry.path().filename().string(), entry.path());
+            if (!added) {
+                EXPECT_TRUE(fs::equivalent(first->second, entry.path())) << entry.path();
+            }
+        }
         schemes.insert(fs::relative(entry.path(), shareRoot).begin()->string() + "/" +
                        std::next(fs::relative(entry.path(), shareRoot).begin())->string());
     }
@@ -330,43 +433,67 @@ TEST_F(DemoInstallation, RecordingsLieWhereTheResolutionRulesLook) {
     }
 }
 
-TEST_F(DemoInstallation, RecordingsArePlayableWaveFiles) {
-    auto files = shareFiles(first_->path());
-    ASSERT_FALSE(files.empty());
-    std::set<std::string> distinct;
-    for (const auto& [name, bytes] : files) {
-        if (!endsWith(name, ".WAV") && !endsWith(name, ".VKR")) continue;
-        distinct.insert(bytes);
-        ASSERT_GT(bytes.size(), 44u) << name;
-        EXPECT_EQ(bytes.substr(0, 4), "RIFF");
-        EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
-        auto le = [&](std::size_t at, int n) {
-            std::uint32_t v = 0;
-            for (int i = n - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
-            return v;
-        };
-        EXPECT_EQ(le(20, 2), 1u);     // PCM
-        EXPECT_EQ(le(22, 2), 1u);     // mono
-        EXPECT_EQ(le(24, 4), 8000u);  // telephone rate
-        EXPECT_EQ(le(34, 2), 16u);
-        EXPECT_EQ(le(40, 4), bytes.size() - 44) << name;
+// A call's duration is its recording's length, to the second for a WAV and within the encoder's
+// start and end padding (a few frames of 72 ms) for an MP3; among them a call of three minutes.
+TEST_F(DemoInstallation, EveryRecordingLastsAsLongAsItsCall) {
+    constexpr double kMp3PaddingSeconds = 0.25;
+    auto db = openDemo(first_->path());
+    ASSERT_TRUE(db);
+    std::map<fs::path, std::optional<double>> lengths;  // read once per file of the pool
+    std::set<std::int64_t> durations;
+    int checked = 0, threeMinutes = 0;
+    for (const auto& call : recordedCalls(*db, first_->path() / "shares")) {
+        std::error_code ec;
+        fs::path real = fs::canonical(call.file, ec);
+        if (ec) continue;  // a call whose file the recorder lost
+        auto known = lengths.find(real);
+        if (known == lengths.end()) known = lengths.emplace(real, recordingSeconds(real)).first;
+        const std::optional<double>& length = known->second;
+        ASSERT_TRUE(length) << "not a recording the demo writes: " << call.file;
+        bool mp3 = endsWith(call.file.string(), ".MP3");
+        EXPECT_NEAR(*length, static_cast<double>(call.duration), mp3 ? kMp3PaddingSeconds : 0.0) << call.callId;
+        durations.insert(call.duration);
+        ++checked;
+        if (call.duration == 180) ++threeMinutes;
     }
-    EXPECT_GT(distinct.size(), 100u);
+    EXPECT_GT(checked, 500);
+    EXPECT_GT(threeMinutes, 0) << "a call of three minutes with its recording";
+    EXPECT_GE(durations.size(), 12u) << "recordings of many lengths";
+    EXPECT_GE(*durations.rbegin(), 180);
 }
 
 // With an encoder on the machine (set-up installs one) a share holds MP3 recordings as well.
 TEST_F(DemoInstallation, RecordingsOfTheMp3SaveTypeAreMpegAudio) {
     if (std::system("command -v lame > /dev/null 2>&1") != 0) GTEST_SKIP() << "no MP3 encoder here";
     int mp3Files = 0;
-    for (const auto& [name, bytes] : shareFiles(first_->path())) {
-        if (!endsWith(name, ".MP3")) continue;
+    for (const auto& entry : fs::recursive_directory_iterator(first_->path() / "shares")) {
+        if (!endsWith(entry.path().string(), ".MP3")) continue;
         ++mp3Files;
-        ASSERT_GT(bytes.size(), 1000u) << name;
-        bool id3 = bytes.compare(0, 3, "ID3") == 0;
-        bool frameSync = static_cast<unsigned char>(bytes[0]) == 0xff && (static_cast<unsigned char>(bytes[1]) & 0xe0) == 0xe0;
-        EXPECT_TRUE(id3 || frameSync) << name;
+        std::string bytes = readFile(entry.path());
+        ASSERT_GT(bytes.size(), 1000u) << entry.path();
+        EXPECT_TRUE(mp3Seconds(bytes)) << entry.path();
     }
     EXPECT_GT(mp3Files, 0);
+}
+
+// A recorded call takes the pool's length nearest its own (by ratio), up to the longest allowed.
+TEST(RecordingPool, ACallTakesTheNearestLength) {
+    struct Case {
+        int seconds, longest, expected;
+    };
+    const std::vector<Case> cases = {
+        {0, 240, 3},     {1, 240, 3},     {3, 240, 3},     {4, 240, 5},      {60, 240, 65},  {179, 240, 180},
+        {207, 240, 180}, {208, 240, 240}, {3600, 240, 240}, {3600, 65, 65},  {65, 65, 65},   {2, 65, 3},
+    };
+    for (const auto& c : cases) {
+        DemoRandom rng(1), follower(1);
+        PoolRecording recording = poolRecordingFor(c.seconds, c.longest, rng);
+        EXPECT_EQ(recording.seconds, c.expected) << c.seconds << " up to " << c.longest;
+        EXPECT_EQ(poolSeconds(recording.content), recording.seconds) << c.seconds;
+        EXPECT_LT(recording.content, poolSize());
+        follower.next();
+        EXPECT_EQ(rng.next(), follower.next()) << "one draw for " << c.seconds;
+    }
 }
 
 TEST(DemoOptions, BadCommandLinesAreRefused) {

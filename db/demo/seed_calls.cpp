@@ -7,6 +7,7 @@
 
 #include "db/demo/message_writer.h"
 #include "db/demo/phone_numbers.h"
+#include "db/demo/recording_pool.h"
 #include "db/demo/seeds.h"
 #include "db/schema.h"
 
@@ -21,7 +22,6 @@ constexpr int kLiveTableDays = 36;     // newer calls are also in the live table
 // per-call operations require of a call table's name.
 constexpr const char* kLiveTable = "OfflineCallInfo_0Live";
 constexpr int kAlertWindowDays = 7;    // the dashboard compares the last 7 days with the 7 before
-constexpr std::size_t kDistinctRecordings = 240;
 constexpr double kRecentCallsWithFiles = 500;  // the newest recorded calls all have their file
 constexpr double kOlderFiles = 250;            // and a scattering of older ones
 constexpr double kRecordedShare = 0.8;
@@ -334,7 +334,11 @@ private:
         bool recent = daysFromCivil(date) >= fileBoundary_;
         bool withFile = recent ? rng_.chance(0.95) : rng_.chance(olderFileChance_);
         if (withFile && call.duration > 0) {
-            world_.recordings.push_back(RecordingFile{windowsPath, static_cast<std::size_t>(rng_.below(kDistinctRecordings)), mp3});
+            // The call lasts exactly as long as the recording it is given.
+            PoolRecording recording =
+                poolRecordingFor(call.duration, mp3 ? kLongestMp3Seconds : poolLongestSeconds(), rng_);
+            call.duration = recording.seconds;
+            world_.recordings.push_back(RecordingFile{windowsPath, recording.content, mp3});
         }
     }
 

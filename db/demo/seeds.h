@@ -21,7 +21,8 @@ Status seedCalls(DemoContext& context);
 // The call-center messages of calls nobody recorded (after seedCalls, whose message numbering
 // they continue).
 Status seedMessages(DemoContext& context);
-// The distinct recordings and the files of the calls that have one.
+// The pool of distinct recordings on each share, and the files of the calls that have one,
+// linked to them.
 Status writeRecordings(DemoContext& context);
 // Config/VakorServer.xml and Config/vakor_cipher.key.
 Status writeInstallationFiles(DemoContext& context);
