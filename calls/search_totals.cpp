@@ -1,13 +1,11 @@
 #include "calls/search_totals.h"
 
+#include "server/core/stored_start.h"
 #include "server/db/heavy_reads.h"
 #include "server/db/value_helpers.h"
 
 namespace vakor::calls {
 namespace {
-
-// One day in the stored start's digits (yyyyMMddHHmmss).
-constexpr std::int64_t kStoredDay = 1000000;
 
 Result<std::vector<db::TableShape>> readShapes(db::Execer& db, const std::vector<std::string>& tables,
                                                std::int64_t boundary) {
@@ -60,9 +58,12 @@ db::SplitCounting splitCounting(db::Execer& db, const std::vector<std::string>& 
         [&db, &tables, &filters](std::optional<db::TotalSplit> split) {
             return countKeys(db, tables, filters, split ? std::optional(limitOf(*split)) : std::nullopt);
         },
-        // New calls start near the newest stored start: the day before its day is still counted
-        // every time.
-        [](std::int64_t newest) { return (newest / kStoredDay) * kStoredDay - kStoredDay - 1; },
+        // New calls start near the newest stored start: its day and the calendar day before are
+        // still counted every time (after a newest start that is no date, its own day alone).
+        [](std::int64_t newest) {
+            StoredStart newestDay = StoredStart::firstOfDay(StoredStart(newest).dayDigits());
+            return newestDay.plusDays(-1).value_or(newestDay).digits() - 1;
+        },
     };
 }
 

@@ -7,6 +7,7 @@
 
 #include "calls/call_tables.h"
 #include "dashboard/dashboard_dates.h"
+#include "server/core/stored_start.h"
 #include "server/db/statement.h"
 #include "server/db/table_name.h"
 #include "server/db/value_helpers.h"
@@ -15,8 +16,6 @@ namespace vakor::dashboard {
 namespace {
 
 constexpr std::string_view kStart = "GregorianStartSaveDateTime";
-constexpr std::int64_t kDayFactor = 1000000;  // yyyyMMdd × this = the day's first stored start
-constexpr std::int64_t kLastTimeDigits = 999999;
 constexpr std::string_view kServerTable = "OfflineRecordServers";
 
 // The identity of a call as the search tells calls apart, and the table it was read from.
@@ -56,8 +55,8 @@ std::string tablePositionUnion(const std::vector<std::string>& tables, const std
 
 // The whole days of a span, with the bounds as parameters @p1 and @p2.
 std::string spanCondition(DaySpan span, db::Params& params) {
-    std::string first = db::addParam(params, span.first * kDayFactor);
-    std::string last = db::addParam(params, span.last * kDayFactor + kLastTimeDigits);
+    std::string first = db::addParam(params, StoredStart::firstOfDay(span.first).digits());
+    std::string last = db::addParam(params, StoredStart::lastOfDay(span.last).digits());
     return "WHERE " + std::string(kStart) + " >= " + first + " AND " + std::string(kStart) + " <= " + last;
 }
 
@@ -166,7 +165,8 @@ Result<FigureMap> readDayFigures(db::Execer& db, const std::vector<std::string>&
     auto grouped = [](std::string_view sign, std::string_view rows) {
         return "SELECT " + std::string(sign) +
                " AS Sign, HourKey, Overflow, CallType, ChannelID, RecordServerID, COUNT(*) AS Calls, SUM(Duration) AS Dur "
-               "FROM (SELECT StartKey / 10000 AS HourKey, CASE WHEN StartKey % 1000000 > 235959 THEN 1 ELSE 0 END "
+               "FROM (SELECT StartKey / " + std::to_string(StoredStart::kHourUnit) + " AS HourKey, CASE WHEN StartKey % " +
+               std::to_string(StoredStart::kDayUnit) + " > " + std::to_string(StoredStart::kLastTimeOfDay) + " THEN 1 ELSE 0 END "
                "AS Overflow, CallType, ChannelID, RecordServerID, CAST(ISNULL(Duration, 0) AS BIGINT) AS Duration FROM " +
                std::string(rows) + ") g GROUP BY HourKey, Overflow, CallType, ChannelID, RecordServerID";
     };
@@ -236,7 +236,7 @@ Result<std::map<std::int64_t, std::vector<std::int64_t>>> countTableRowsByDay(
     if (tables.empty() || span.empty()) return counts;
     db::Params params;
     std::string condition = spanCondition(span, params);
-    std::string day = std::string(kStart) + " / 1000000";
+    std::string day = std::string(kStart) + " / " + std::to_string(StoredStart::kDayUnit);
     auto rows = db.query(tablePositionUnion(tables, day + " AS Day, COUNT(*) AS N", condition + " GROUP BY " + day), params);
     if (!rows) return wrap("count table rows by day", rows.error());
     for (const auto& row : rows->rows) {
