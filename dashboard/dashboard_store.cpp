@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "calls/call_tables.h"
+#include "calls/one_row_per_call.h"
 #include "dashboard/dashboard_dates.h"
 #include "server/core/stored_start.h"
 #include "server/db/statement.h"
@@ -24,10 +25,8 @@ std::string identityColumns(const std::string& table) {
            " AS StartKey, ISNULL(CallNumbers, '') AS DialedNumber, ISNULL(CallerID, '') AS CallerID, CallID";
 }
 
-// Only the row that the search keeps of each call: first by table name, then by call id.
-constexpr std::string_view kKeptRows =
-    "D AS (SELECT r.* FROM (SELECT c.*, ROW_NUMBER() OVER (PARTITION BY c.StartKey, c.DialedNumber, c.CallerID "
-    "ORDER BY c.tbl, c.CallID) AS rn FROM C c) r WHERE r.rn = 1)";
+// D: only the row of each call that the search keeps (calls/one_row_per_call.h), from the rows C.
+std::string keptRows() { return "D AS (SELECT r.* FROM (" + calls::numberedCallRows("C") + ") r WHERE r.rn = 1)"; }
 
 // "SELECT <columns> FROM [table] <condition>" for every table, joined by UNION ALL.
 std::string unionOf(const std::vector<std::string>& tables, const std::function<std::string(const std::string&)>& columns,
@@ -134,14 +133,14 @@ Result<std::string> keptRowsOf(const std::vector<std::string>& tables, const std
     auto withTable = [&](const std::string& table) { return identityColumns(table) + ", " + columns; };
     auto cte = dayRangeUnion(tables, withTable, from, to);
     if (!cte) return cte.error();
-    return *cte + ", " + std::string(kKeptRows);
+    return *cte + ", " + keptRows();
 }
 
 }  // namespace
 
 Status checkUnionTables(const std::vector<std::string>& tables) {
     for (const auto& table : tables) {
-        if (!calls::matchesDashboardTableRe(table)) return Error{"invalid table name " + quotedName(table)};
+        if (!calls::matchesSearchTableRe(table)) return Error{"invalid table name " + quotedName(table)};
     }
     return {};
 }
@@ -172,7 +171,7 @@ Result<FigureMap> readDayFigures(db::Execer& db, const std::vector<std::string>&
     };
     std::string sql;
     if (removal == CopyRemoval::KeptRows) {
-        sql = "WITH C AS (" + unionOf(tables, rowColumns, condition) + "), " + std::string(kKeptRows) + " " +
+        sql = "WITH C AS (" + unionOf(tables, rowColumns, condition) + "), " + keptRows() + " " +
               grouped("1", "D");
     } else {
         std::string start(kStart);
@@ -181,8 +180,7 @@ Result<FigureMap> readDayFigures(db::Execer& db, const std::vector<std::string>&
               unionOf(tables, [&](const std::string&) { return start + " AS StartKey"; }, condition) +
               ") s GROUP BY StartKey HAVING COUNT(*) > 1), A AS (" + unionOf(tables, rowColumns, condition) +
               "), C AS (" + unionOf(tables, rowColumns, shared) +
-              "), W AS (SELECT c.*, ROW_NUMBER() OVER (PARTITION BY c.StartKey, c.DialedNumber, c.CallerID ORDER BY "
-              "c.tbl, c.CallID) AS rn FROM C c) " +
+              "), W AS (" + calls::numberedCallRows("C") + ") " +
               grouped("1", "A") + " UNION ALL " + grouped("-1", "(SELECT * FROM W WHERE W.rn > 1) w");
     }
     auto rows = db.query(sql, params);
