@@ -158,7 +158,7 @@ TEST_F(CallExportWalk, GivesTheSearchsCallsInItsOrderForEveryFilterOrderAndBatch
 }
 
 // A batch by date holds the calls of one range of starts: about a batch per table, and the calls
-// that share the range's last start. Other orders read pages of exactly a batch.
+// that share the range's last start. Other orders hold a batch at most.
 TEST_F(CallExportWalk, NoBatchHoldsMoreThanABatchPerTableAndOneStartsCalls) {
     SearchFilters filters;
     auto every = searched(filters);
