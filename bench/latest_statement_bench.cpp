@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/call_file.h"
+#include "calls/latest_page.h"
 #include "calls/search_query.h"
 
 namespace {

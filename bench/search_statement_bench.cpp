@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/call_file.h"
+#include "calls/reference_statements.h"
 #include "calls/search_query.h"
 #include "server/db/value_helpers.h"
 
@@ -96,8 +97,8 @@ int main(int argc, char** argv) {
 
     calls::SearchFilters filters = calls::buildSearchFilters(options.filters);
     db::Statement statement = options.countOnly
-                                     ? calls::buildCountStatement(tables, filters)
-                                     : calls::buildSearchStatement(tables, filters, options.page, options.perPage);
+                                     ? calls::buildReferenceCountStatement(tables, filters)
+                                     : calls::buildReferenceSearchStatement(tables, filters, options.page, options.perPage);
     nlohmann::json result = {{"ms", nlohmann::json::array()}, {"total", 0}, {"ids", nlohmann::json::array()}};
     for (int run = 0; run < options.runs; ++run) {
         auto start = std::chrono::steady_clock::now();

@@ -1,13 +1,12 @@
 #include "callcenter/cc_call_map.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <map>
 #include <tuple>
 
-#include "server/core/civil_date.h"
+#include "server/core/stored_start.h"
 #include "server/core/integers.h"
 #include "server/core/log.h"
 #include "server/core/strings.h"
@@ -17,8 +16,6 @@
 namespace vakor::callcenter {
 namespace {
 
-constexpr std::int64_t kSecondsPerDay = 86400;
-
 // A member that is decimal text or a JSON whole number, as digits; "" for anything else.
 std::string digitsMember(const nlohmann::json& body, std::string_view key) {
     auto member = body.find(std::string(key));
@@ -27,28 +24,6 @@ std::string digitsMember(const nlohmann::json& body, std::string_view key) {
     std::string text = trimCopy(web::lenientText(body, key));
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return "";
     return text;
-}
-
-// yyyyMMddHHmmss split into a calendar day and the second of that day; nothing unless it is a
-// real date and time.
-struct StartParts {
-    std::int64_t day;
-    std::int64_t second;
-};
-std::optional<StartParts> partsOf(std::int64_t start) {
-    if (start < 10000000000000 || start > 99999999999999) return std::nullopt;
-    CivilDate date{static_cast<int>(start / 10000000000), static_cast<int>(start / 100000000 % 100),
-                   static_cast<int>(start / 1000000 % 100)};
-    int hour = static_cast<int>(start / 10000 % 100), minute = static_cast<int>(start / 100 % 100);
-    int second = static_cast<int>(start % 100);
-    if (!isCalendarDate(date) || hour > 23 || minute > 59 || second > 59) return std::nullopt;
-    return StartParts{daysFromCivil(date), hour * 3600 + minute * 60 + second};
-}
-
-std::int64_t startFromParts(std::int64_t day, std::int64_t second) {
-    CivilDate date = civilFromDays(day);
-    return ((static_cast<std::int64_t>(date.year) * 100 + date.month) * 100 + date.day) * 1000000 +
-           second / 3600 * 10000 + second / 60 % 60 * 100 + second % 60;
 }
 
 // The calls' stored starts, read back from their YYYY-MM-DD HH:MM:SS.
@@ -112,7 +87,7 @@ CCMapRequest readCCMapRequest(const nlohmann::json& body) {
     std::string time = digitsMember(body, "start_time");
     if (date.size() == 8 && !time.empty() && time.size() <= 6) {
         auto start = parseDecimalInteger(date + std::string(6 - time.size(), '0') + time);
-        if (start && partsOf(*start)) request.start = *start;
+        if (start && StoredStart(*start).isDateTime()) request.start = *start;
     }
     for (const char* key : {"call_number", "caller_id"}) {
         std::string number = trimCopy(web::lenientText(body, key));
@@ -124,41 +99,21 @@ CCMapRequest readCCMapRequest(const nlohmann::json& body) {
 }
 
 std::optional<std::int64_t> secondsBetween(std::int64_t a, std::int64_t b) {
-    auto from = partsOf(a), to = partsOf(b);
-    if (!from || !to) return std::nullopt;
-    return (to->day - from->day) * kSecondsPerDay + (to->second - from->second);
+    return StoredStart(a).secondsUntil(StoredStart(b));
 }
 
 std::optional<std::int64_t> shiftedStart(std::int64_t start, std::int64_t seconds) {
-    auto parts = partsOf(start);
-    if (!parts) return std::nullopt;
-    std::int64_t total = parts->day * kSecondsPerDay + parts->second + seconds;
-    std::int64_t day = total >= 0 ? total / kSecondsPerDay : (total - kSecondsPerDay + 1) / kSecondsPerDay;
-    return startFromParts(day, total - day * kSecondsPerDay);
+    auto moved = StoredStart(start).plusSeconds(seconds);
+    if (!moved) return std::nullopt;
+    return moved->digits();
 }
 
-std::string startText(std::int64_t start) {
-    if (!partsOf(start)) return "";
-    char text[40];
-    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld",
-                  static_cast<long long>(start / 10000000000), static_cast<long long>(start / 100000000 % 100),
-                  static_cast<long long>(start / 1000000 % 100), static_cast<long long>(start / 10000 % 100),
-                  static_cast<long long>(start / 100 % 100), static_cast<long long>(start % 100));
-    return text;
-}
+std::string startText(std::int64_t start) { return StoredStart(start).text(); }
 
 std::optional<std::int64_t> startOf(const std::string& dateTime) {
-    static constexpr std::string_view kShape = "dddd-dd-dd dd:dd:dd";
-    if (dateTime.size() != kShape.size()) return std::nullopt;
-    std::string digits;
-    for (std::size_t i = 0; i < kShape.size(); ++i) {
-        bool digit = dateTime[i] >= '0' && dateTime[i] <= '9';
-        if ((kShape[i] == 'd') != digit || (!digit && dateTime[i] != kShape[i])) return std::nullopt;
-        if (digit) digits += dateTime[i];
-    }
-    auto start = parseDecimalInteger(digits);
-    if (!start || !partsOf(*start)) return std::nullopt;
-    return start;
+    auto start = StoredStart::fromText(dateTime);
+    if (!start) return std::nullopt;
+    return start->digits();
 }
 
 std::vector<MappedCall> orderCandidates(std::vector<calls::CallRecord> found, std::optional<std::int64_t> messageStart) {

@@ -206,6 +206,39 @@ TEST_F(CallApi, ADeferredTotalFollowsFromTheCountAndIsThenKept) {
     EXPECT_NE(server_->logText().find("SEARCH_RESULT | Total: pending | Returned: 50"), std::string::npos);
 }
 
+// Each page's log line names the plan that read it and where its total came from. Each case's
+// filters are its own, so no other test has kept their total.
+TEST_F(CallApi, EachSearchLogsItsPlanAndTheSourceOfItsTotal) {
+    struct Case {
+        const char* name;
+        json body;
+        const char* logged;
+    };
+    const Case cases[] = {
+        // Each table's best 1,500 rows name more calls than one statement takes.
+        {"deep by duration", {{"min_duration", "1"}, {"sort_by", "duration"}, {"per_page", 500}, {"page", 3}},
+         "plan=whole_union | total=counted"},
+        {"by duration", {{"min_duration", "2"}, {"sort_by", "duration"}}, "plan=best_rows | total=kept"},
+        {"by date, total asked apart", {{"min_duration", "3"}, {"defer_total", true}},
+         "plan=start_limited | total=pending"},
+        {"by date", {{"min_duration", "4"}}, "plan=start_limited | total=kept"},
+        {"by date, total asked apart again", {{"min_duration", "4"}, {"defer_total", true}},
+         "plan=start_limited | total=kept"},
+        {"by the played mark", {{"min_duration", "5"}, {"played", false}}, "plan=start_limited | total=counted"},
+    };
+    for (const auto& c : cases) {
+        auto answer = search(c.body);
+        ASSERT_EQ(answer.status, 200) << c.name << ": " << answer.body;
+        std::string log = server_->logText();
+        auto line = log.rfind("SEARCH_RESULT | ");
+        ASSERT_NE(line, std::string::npos) << c.name;
+        std::string last = log.substr(line, log.find('\n', line) - line);
+        EXPECT_NE(last.find(std::string("Returned: ") + std::to_string(answer.json()["calls"].size()) + " | " + c.logged),
+                  std::string::npos)
+            << c.name << ": " << last;
+    }
+}
+
 // When the page itself tells the total (nothing matches, or the page is past the end), the total
 // comes with it even when deferred.
 TEST_F(CallApi, ADeferredSearchThatTellsItsOwnTotalAnswersIt) {

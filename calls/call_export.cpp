@@ -4,6 +4,8 @@
 
 #include "calls/call_search.h"
 #include "calls/call_tables.h"
+#include "calls/plans/start_limited.h"
+#include "calls/plans/whole_union.h"
 
 namespace vakor::calls {
 
@@ -13,8 +15,8 @@ CallExport::CallExport(SearchFilters filters, std::vector<std::string> tables, s
     newestFirst_ = sort.direction == "desc";
     if (tables_.empty()) {
         stages_ = {Stage::Done};
-    } else if (sort.column != "CallDateTime") {
-        stages_ = {Stage::Paged, Stage::Done};
+    } else if (choosePlan(sort, batchCalls_) == SearchPlan::BestRows) {
+        stages_ = {Stage::BestRows, Stage::Done};
     } else if (newestFirst_) {
         stages_ = {Stage::Starts, Stage::Unknown, Stage::Done};
     } else {
@@ -33,8 +35,8 @@ Result<std::vector<CallRecord>> CallExport::next(db::Execer& db, ChannelNameCach
         Result<std::vector<CallRecord>> calls = std::vector<CallRecord>{};
         switch (stages_[stage_]) {
             case Stage::Starts: calls = nextInStartRange(db, names); break;
-            case Stage::Unknown: calls = nextPage(db, names, {StartLimit{StartLimit::Side::Unknown, 0}}); break;
-            case Stage::Paged: calls = nextPage(db, names, {}); break;
+            case Stage::Unknown: calls = nextWithoutStart(db, names); break;
+            case Stage::BestRows: calls = nextBestRows(db, names); break;
             case Stage::Done: break;
         }
         if (!calls || !calls->empty()) return calls;
@@ -44,7 +46,7 @@ Result<std::vector<CallRecord>> CallExport::next(db::Execer& db, ChannelNameCach
 
 void CallExport::advance() {
     ++stage_;
-    page_ = 0;
+    given_ = 0;
 }
 
 // The next range runs from the last one's end to the start that a batch of calls reaches; the
@@ -64,20 +66,43 @@ Result<std::vector<CallRecord>> CallExport::nextInStartRange(db::Execer& db, Cha
     } else {
         advance();
     }
-    db::Statement statement = buildStoredKeySearchStatement(tables_, filters_, 1, 0, limits);
+    auto range = runWholeUnionStatement(db, buildWholeUnionStatement(tables_, filters_, CallWindow{}, limits), names);
+    if (!range) return wrap("export query", range.error());
+    return std::move(range->calls);
+}
+
+// The calls without a stored start, a page of the whole union at a time; a short page is the last.
+Result<std::vector<CallRecord>> CallExport::nextWithoutStart(db::Execer& db, ChannelNameCache& names) {
+    db::Statement statement = buildWholeUnionStatement(tables_, filters_, CallWindow{given_, batchCalls_},
+                                                       {StartLimit{StartLimit::Side::Unknown, 0}});
     auto rows = db.query(statement.sql, statement.params);
     if (!rows) return wrap("export query", rows.error());
+    given_ += static_cast<std::int64_t>(rows->rows.size());
+    if (static_cast<std::int64_t>(rows->rows.size()) < batchCalls_) advance();
     return scanCallRows(db, *rows, names);
 }
 
-// One page of the search's own paging; a short page is the stage's last.
-Result<std::vector<CallRecord>> CallExport::nextPage(db::Execer& db, ChannelNameCache& names,
-                                                     const StartLimits& limits) {
-    ++page_;
-    db::Statement statement = buildStoredKeySearchStatement(tables_, filters_, page_, batchCalls_, limits);
+// The calls after the last one given, as the best-rows plan settles them; when it cannot, the
+// whole union's calls from the same place.
+Result<std::vector<CallRecord>> CallExport::nextBestRows(db::Execer& db, ChannelNameCache& names) {
+    auto batch = bestRowsAfter(db, tables_, filters_, last_, batchCalls_, names);
+    if (!batch) return wrap("export best rows", batch.error());
+    if (*batch) {
+        if (!(*batch)->last) advance();  // every call given
+        last_ = (*batch)->last;
+        given_ += (*batch)->read;
+        return std::move((*batch)->calls);
+    }
+    db::Statement statement = buildWholeUnionStatement(tables_, filters_, CallWindow{given_, batchCalls_});
     auto rows = db.query(statement.sql, statement.params);
     if (!rows) return wrap("export query", rows.error());
-    if (static_cast<std::int64_t>(rows->rows.size()) < batchCalls_) advance();
+    if (rows->rows.empty()) {
+        advance();
+        return std::vector<CallRecord>{};
+    }
+    given_ += static_cast<std::int64_t>(rows->rows.size());
+    last_ = orderValuesOf(*rows, rows->rows.size() - 1, getSortClause(filters_));
+    if (!last_) return Error{"export query: missing order column"};
     return scanCallRows(db, *rows, names);
 }
 

@@ -13,6 +13,7 @@
 
 #include "calls/call_export.h"
 #include "calls/call_search.h"
+#include "server/db/testing/counting_execer.h"
 #include "server/db/testing/test_database.h"
 
 namespace vakor::calls {
@@ -157,7 +158,7 @@ TEST_F(CallExportWalk, GivesTheSearchsCallsInItsOrderForEveryFilterOrderAndBatch
 }
 
 // A batch by date holds the calls of one range of starts: about a batch per table, and the calls
-// that share the range's last start. Other orders read pages of exactly a batch.
+// that share the range's last start. Other orders hold a batch at most.
 TEST_F(CallExportWalk, NoBatchHoldsMoreThanABatchPerTableAndOneStartsCalls) {
     SearchFilters filters;
     auto every = searched(filters);
@@ -181,6 +182,54 @@ TEST_F(CallExportWalk, NoBatchHoldsMoreThanABatchPerTableAndOneStartsCalls) {
     }
     filters.sortBy = "duration";
     for (const auto& calls : batches(filters, 50)) EXPECT_LE(calls.size(), 50u);
+}
+
+// By another order than the date, each batch follows the last call given, read from each
+// table's best rows: no batch reads and sorts every matching call (the whole union's TotalCnt),
+// and a batch reads from each table about a batch of rows, not every row up to its place.
+TEST(CallExportByAnotherOrder, ReadsEachBatchAfterTheLastCallWithoutTheWholeUnion) {
+    TestDatabase t;
+    ASSERT_TRUE(t.addCallTable("OfflineCallInfo_1403").ok());
+    std::string script = "BEGIN;";
+    for (int i = 0; i < 240; ++i) {
+        char guid[40];
+        std::snprintf(guid, sizeof guid, "00000000-0000-4000-8000-%012d", i);
+        // Durations tie in tens, NULL among them; every call is stored once.
+        std::string duration = i % 25 == 0 ? "NULL" : std::to_string(i % 10);
+        script += "INSERT INTO [" + std::string(i % 3 == 0 ? "OfflineCallInfo" : "OfflineCallInfo_1403") +
+                  "] (CallID, GregorianStartSaveDateTime, Duration, CallNumbers, CallerID, CallType) VALUES ('" + guid +
+                  "', " + (i % 40 == 0 ? "NULL" : std::to_string(20240318080000 + i % 60)) + ", " + duration + ", '09" +
+                  std::to_string(i % 7) + "', '021', 'Incoming_Call');";
+    }
+    ASSERT_TRUE(t.run(script + "COMMIT;").ok());
+    ChannelNameCache names;
+    for (const char* order : {"asc", "desc"}) {
+        SearchFilters filters;
+        filters.sortBy = "duration";
+        filters.sortOrder = order;
+        auto every = searchTables(t.db(), 1, 0, filters, names);
+        ASSERT_TRUE(every.ok());
+        ASSERT_EQ(every->calls.size(), 240u);
+
+        db::testing::CountingExecer counted(t.db());
+        auto walk = CallExport::start(counted, filters, 20);
+        ASSERT_TRUE(walk.ok());
+        std::vector<CallRecord> walked;
+        for (int batch = 0; batch < 100; ++batch) {
+            auto calls = walk->next(counted, names);
+            ASSERT_TRUE(calls.ok()) << calls.error().message;
+            if (calls->empty()) break;
+            EXPECT_LE(calls->size(), 20u) << order;
+            walked.insert(walked.end(), calls->begin(), calls->end());
+        }
+        EXPECT_EQ(dump(walked), dump(every->calls)) << order;
+        EXPECT_EQ(counted.count([](const auto& s) { return s.hasColumn("TotalCnt"); }), 0u) << order;
+        for (const auto& statement : counted.statements()) {
+            if (statement.sql.find("SELECT TOP") == 0) {
+                EXPECT_LE(statement.rows, 20u) << order;
+            }
+        }
+    }
 }
 
 TEST_F(CallExportWalk, ASearchWithoutCallTablesGivesNothing) {

@@ -40,7 +40,7 @@ constexpr web::PageRules kCallPages{100, 500};
 
 
 void answerCount(const AppContext& app, const SearchFilters& filters, web::Response& res) {
-    auto total = buildCountQuery(*app.db, filters, &processSearchTotals());
+    auto total = countCalls(*app.db, filters, &processSearchTotals());
     if (!total) return web::answerFailure(res, 500, LogLevel::Error, "SEARCH_COUNT_ERROR", total.error());
     logWrite(LogLevel::Info, "SEARCH_COUNT | Total: %lld", static_cast<long long>(*total));
     nlohmann::ordered_json answer;
@@ -48,25 +48,28 @@ void answerCount(const AppContext& app, const SearchFilters& filters, web::Respo
     res.json(200, answer);
 }
 
-void answerPage(const AppContext& app, const SearchFilters& filters, const web::Page& page, TotalWhen when,
+void answerPage(const AppContext& app, const SearchFilters& filters, const web::Page& page, PendingTotal pending,
                 web::Response& res) {
     auto result = searchTables(*app.db, page.number, page.perPage, filters, processChannelNames(),
-                               &processSearchTotals(), when);
+                               &processSearchTotals(), pending);
     if (!result) return web::answerFailure(res, 500, LogLevel::Error, "SEARCH_ERROR", result.error());
     nlohmann::ordered_json answer;
     answer["filters"] = toJson(filters);
     answer["page"] = page.number;
     answer["per_page"] = page.perPage;
-    if (result->totalPending) {
+    // The plan that read the page and where its total came from (call_search.h).
+    const std::string plan(planName(result->plan)), source(totalSourceName(result->totalSource));
+    if (result->totalSource == TotalSource::Pending) {
         // The total follows from the count-only search; a full page may have more after it.
-        logWrite(LogLevel::Info, "SEARCH_RESULT | Total: pending | Returned: %zu", result->calls.size());
+        logWrite(LogLevel::Info, "SEARCH_RESULT | Total: pending | Returned: %zu | plan=%s | total=%s",
+                 result->calls.size(), plan.c_str(), source.c_str());
         answer["total"] = nullptr;
         answer["total_pages"] = nullptr;
         answer["has_more"] = static_cast<std::int64_t>(result->calls.size()) == page.perPage;
         answer["total_pending"] = true;
     } else {
-        logWrite(LogLevel::Info, "SEARCH_RESULT | Total: %lld | Returned: %zu", static_cast<long long>(result->total),
-                 result->calls.size());
+        logWrite(LogLevel::Info, "SEARCH_RESULT | Total: %lld | Returned: %zu | plan=%s | total=%s",
+                 static_cast<long long>(result->total), result->calls.size(), plan.c_str(), source.c_str());
         answer["total"] = result->total;
         answer["total_pages"] = (result->total + page.perPage - 1) / page.perPage;
         answer["has_more"] = page.number * page.perPage < result->total;
@@ -148,15 +151,16 @@ void searchHandler(const AppContext& app, web::Request& req, web::Response& res)
     if (!body) return;
     web::Page page = web::pageFromBody(*body, kCallPages);
     bool onlyCount = web::boolMember(*body, "count_only").ifPresent().value_or(false);
-    // The calls page shows the rows first and asks for a total that is not kept apart.
-    bool totalLater = web::boolMember(*body, "defer_total").ifPresent().value_or(false);
+    // The calls page shows the rows first and asks for a total that is not kept apart: it allows
+    // a pending total.
+    bool pendingTotal = web::boolMember(*body, "defer_total").ifPresent().value_or(false);
     SearchFilters filters = buildSearchFilters(*body);
 
     logWrite(LogLevel::Info, "SEARCH | Page: %lld/%lld | Filters: phone=%s, date=%s-%s, type=%s",
              static_cast<long long>(page.number), static_cast<long long>(page.perPage), filters.phone.c_str(),
              filters.dateFrom.c_str(), filters.dateTo.c_str(), filters.type.c_str());
     if (onlyCount) answerCount(app, filters, res);
-    else answerPage(app, filters, page, totalLater ? TotalWhen::Later : TotalWhen::WithPage, res);
+    else answerPage(app, filters, page, pendingTotal ? PendingTotal::Allowed : PendingTotal::Refused, res);
 }
 
 void exportHandler(const AppContext& app, web::Request& req, web::Response& res) {

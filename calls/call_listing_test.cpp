@@ -10,6 +10,7 @@
 
 #include "calls/call_search.h"
 #include "calls/call_tables.h"
+#include "calls/latest_page.h"
 #include "server/db/testing/test_database.h"
 
 namespace vakor::calls {
@@ -69,7 +70,7 @@ TEST(DiscoverTables, ANoCallTableDatabaseGivesAnEmptyListAndNoError) {
     ASSERT_TRUE(page.ok()) << page.error().message;
     EXPECT_TRUE(page->calls.empty());
     EXPECT_EQ(page->total, 0);
-    auto count = buildCountQuery(t.db(), {});
+    auto count = countCalls(t.db(), {});
     ASSERT_TRUE(count.ok());
     EXPECT_EQ(*count, 0);
 }
@@ -106,7 +107,7 @@ TEST(SearchTables, TheSameCallInTwoTablesIsReturnedOnceFromTheTableThatSortsFirs
     EXPECT_EQ(page->calls[1].table, "OfflineCallInfo_A");
     EXPECT_EQ(page->calls[1].callId, guid(1));
     EXPECT_EQ(page->calls[0].table, "OfflineCallInfo_B");
-    EXPECT_EQ(*buildCountQuery(t.db(), {}), 2);
+    EXPECT_EQ(*countCalls(t.db(), {}), 2);
 
     // Under a filter too.
     SearchFilters minute;
@@ -114,7 +115,7 @@ TEST(SearchTables, TheSameCallInTwoTablesIsReturnedOnceFromTheTableThatSortsFirs
     auto filtered = searchTables(t.db(), 1, 100, minute);
     ASSERT_TRUE(filtered.ok()) << filtered.error().message;
     EXPECT_EQ(filtered->calls.size(), 2u);
-    EXPECT_EQ(*buildCountQuery(t.db(), minute), 2);
+    EXPECT_EQ(*countCalls(t.db(), minute), 2);
 }
 
 TEST(SearchTables, APagePastTheEndHasNoCallsAndTotalZeroWhileTheCountKnowsBetter) {
@@ -131,7 +132,7 @@ TEST(SearchTables, APagePastTheEndHasNoCallsAndTotalZeroWhileTheCountKnowsBetter
         EXPECT_EQ(page->calls.size(), c.calls) << "page " << c.page;
         EXPECT_EQ(page->total, c.total) << "page " << c.page;
     }
-    EXPECT_EQ(*buildCountQuery(t.db(), {}), 250);
+    EXPECT_EQ(*countCalls(t.db(), {}), 250);
     // Every call once over the pages, in order.
     std::set<std::string> seen;
     for (std::int64_t p = 1; p <= 3; ++p) {
@@ -164,7 +165,7 @@ TEST(SearchTables, RowsWithoutAnIdAreLeftOutButCountedAndRowsWithoutATypeListed)
             for (const auto& call : page->calls) EXPECT_EQ(call.callType, call.callId == guid(2) ? "" : "Incoming");
         }
     }
-    EXPECT_EQ(*buildCountQuery(t.db(), {}), 3);
+    EXPECT_EQ(*countCalls(t.db(), {}), 3);
 }
 
 // A recorder may leave a call's start empty or store a number that is no date and time: the call
@@ -300,7 +301,7 @@ TEST(SearchTables, FiltersSelectTheExpectedCalls) {
         std::vector<std::string> expected;
         for (int n : c.calls) expected.push_back(guid(n));
         EXPECT_EQ(callIds(page->calls), expected) << c.name;
-        EXPECT_EQ(*buildCountQuery(t.db(), c.filters), static_cast<std::int64_t>(expected.size())) << c.name;
+        EXPECT_EQ(*countCalls(t.db(), c.filters), static_cast<std::int64_t>(expected.size())) << c.name;
     }
 }
 

@@ -129,6 +129,19 @@ Status scanCallRow(const db::Rows& rows, std::size_t index, const ChannelNameMap
     return {};
 }
 
+std::vector<CallRecord> scanCallRows(db::Execer& db, const db::Rows& rows, ChannelNameCache& names,
+                                     std::int64_t* total) {
+    std::vector<CallRecord> calls;
+    if (rows.rows.empty()) return calls;
+    auto channelNames = names.get(db);
+    calls.reserve(rows.rows.size());
+    for (std::size_t i = 0; i < rows.rows.size(); ++i) {
+        CallRecord call;
+        if (scanCallRow(rows, i, *channelNames, call, total)) calls.push_back(std::move(call));
+    }
+    return calls;
+}
+
 std::string formatDateTime(const db::Value& value) {
     if (db::isNull(value)) return "";
     if (const auto* dateTime = std::get_if<db::DateTime>(&value)) return db::formatDateTimeText(*dateTime, false);

@@ -54,6 +54,11 @@ std::string startTimeExpression(std::string_view column);
 Status scanCallRow(const db::Rows& rows, std::size_t index, const ChannelNameMap& channelNames, CallRecord& call,
                    std::int64_t* total = nullptr);
 
+// Reads every row of a call listing, skipping the ones that do not scan; the last TotalCnt seen
+// goes into `total` when given. Channel names come from `names`.
+std::vector<CallRecord> scanCallRows(db::Execer& db, const db::Rows& rows, ChannelNameCache& names,
+                                     std::int64_t* total = nullptr);
+
 // A value read from the database as YYYY-MM-DD HH:MM:SS: NULL gives "", a date-time its wall-clock
 // time, a text or byte string goes through normalizeDateTimeString, anything else its plain text.
 std::string formatDateTime(const db::Value& value);

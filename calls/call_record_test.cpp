@@ -77,7 +77,7 @@ TEST(TableNamePatterns, AreAnchoredAndCaseSensitive) {
              Case{"xOfflineCallInfo1", false, false},
          }) {
         EXPECT_EQ(matchesTableNameRe(c.name), c.callTable) << c.name;
-        EXPECT_EQ(matchesDashboardTableRe(c.name), c.dashboardTable) << c.name;
+        EXPECT_EQ(matchesSearchTableRe(c.name), c.dashboardTable) << c.name;
     }
 }
 

@@ -1,5 +1,6 @@
 // The statements of the call APIs that are not the search: the recorder servers and the played
-// mark. The search's statements are built in search_query.h and run in call_search.h.
+// mark. The search's statements are written beside the code that runs them: call_search.h
+// names the plans, each in plans/, and search_totals.h holds the counts.
 #pragma once
 
 #include <cstdint>

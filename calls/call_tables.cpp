@@ -8,12 +8,12 @@ namespace {
 
 using Suffix = db::TableNamePattern::Suffix;
 constexpr db::TableNamePattern kTableNameRe{kCallTablePrefix, Suffix::Required};
-constexpr db::TableNamePattern kDashboardTableRe{kCallTablePrefix, Suffix::Optional};
+constexpr db::TableNamePattern kSearchTableRe{kCallTablePrefix, Suffix::Optional};
 
 }  // namespace
 
 bool matchesTableNameRe(std::string_view name) { return kTableNameRe.matches(name); }
-bool matchesDashboardTableRe(std::string_view name) { return kDashboardTableRe.matches(name); }
+bool matchesSearchTableRe(std::string_view name) { return kSearchTableRe.matches(name); }
 
 Result<std::vector<std::string>> discoverTables(db::Execer& db) {
     auto rows = db.query(kDiscoverTablesSql);

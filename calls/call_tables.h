@@ -19,13 +19,13 @@ inline constexpr std::string_view kCallTablePrefix = "OfflineCallInfo";
 // GCC's <regex> does not build cleanly under the sanitizer configuration.
 //
 // tableNameRe, "^OfflineCallInfo[a-zA-Z0-9_]+$": at least one character after the prefix.
-// Per-call operations (playing, marking played, the recorder-server check, the maintenance
-// browser) use it.
+// Operations on one call's table use it: playing and marking played (calls/, recordings/) and
+// the maintenance area's table list.
 bool matchesTableNameRe(std::string_view name);
-// dashboardTableRe (and dbadminCallInfoRe, the same pattern), "^OfflineCallInfo[a-zA-Z0-9_]*$":
-// the bare prefix is accepted too. The dashboard's union and the maintenance reprocess actions
-// use it.
-bool matchesDashboardTableRe(std::string_view name);
+// searchTableRe, "^OfflineCallInfo[a-zA-Z0-9_]*$": the bare prefix is accepted too. It admits a
+// table to every union of the call tables: the call search with its counts and export, and the
+// dashboard's figures.
+bool matchesSearchTableRe(std::string_view name);
 
 // The statement that finds the call tables.
 inline constexpr const char* kDiscoverTablesSql =

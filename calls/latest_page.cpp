@@ -10,6 +10,13 @@
 
 namespace vakor::calls {
 
+db::Statement buildLatestStatement(const std::string& table, std::int64_t offset, std::int64_t perPage) {
+    // CallID breaks ties of the start time, so that consecutive pages neither repeat nor skip a call.
+    return {callRowSelect(table) +
+                " ORDER BY GregorianStartSaveDateTime DESC, CallID OFFSET @p1 ROWS FETCH NEXT @p2 ROWS ONLY",
+            {db::Param(offset), db::Param(perPage + 1)}};
+}
+
 Result<LatestAnswer> readLatestPage(db::Execer& db, std::int64_t offset, std::int64_t perPage, ChannelNameCache& names) {
     auto tables = discoverTables(db);
     if (!tables) return tables.error();

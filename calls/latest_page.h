@@ -10,8 +10,13 @@
 #include "calls/latest_answers.h"
 #include "server/core/result.h"
 #include "server/db/database.h"
+#include "server/db/statement.h"
 
 namespace vakor::calls {
+
+// The newest calls of one table (that passed a call-table pattern), `perPage + 1` rows from
+// `offset`, so the caller learns whether more exist.
+db::Statement buildLatestStatement(const std::string& table, std::int64_t offset, std::int64_t perPage);
 
 // The call tables are found as part of the read: finding them costs as much as sending a kept
 // answer, and a new call table shows within the keep time like a new call.

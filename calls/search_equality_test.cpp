@@ -15,6 +15,7 @@
 
 #include "calls/call_search.h"
 #include "calls/call_tables.h"
+#include "calls/reference_statements.h"
 #include "calls/search_totals.h"
 #include "server/db/testing/counting_execer.h"
 #include "server/db/testing/test_database.h"
@@ -85,7 +86,7 @@ std::vector<std::string> searchTablesOf(TestDatabase& t) {
 // The page statement run alone, as the reference.
 SearchPage specifiedPage(TestDatabase& t, const SearchFilters& filters, std::int64_t page, std::int64_t perPage,
                          ChannelNameCache& names) {
-    db::Statement statement = buildSearchStatement(searchTablesOf(t), filters, page, perPage);
+    db::Statement statement = buildReferenceSearchStatement(searchTablesOf(t), filters, page, perPage);
     auto rows = t.db().query(statement.sql, statement.params);
     EXPECT_TRUE(rows.ok()) << rows.error().message;
     SearchPage result;
@@ -94,7 +95,7 @@ SearchPage specifiedPage(TestDatabase& t, const SearchFilters& filters, std::int
 }
 
 std::int64_t specifiedCount(TestDatabase& t, const SearchFilters& filters) {
-    db::Statement statement = buildCountStatement(searchTablesOf(t), filters);
+    db::Statement statement = buildReferenceCountStatement(searchTablesOf(t), filters);
     auto row = t.db().queryRow(statement.sql, statement.params);
     EXPECT_TRUE(row.ok()) << row.error().message;
     return row.ok() ? db::toInt(row->values[0]) : -1;
@@ -177,10 +178,10 @@ protected:
             // The same page with its total left to follow (no kept total): the same calls, and
             // the total only when the page itself tells it.
             SearchTotalCache unkept;
-            auto later = searchTables(t.db(), page, perPage, filters, names, &unkept, TotalWhen::Later);
+            auto later = searchTables(t.db(), page, perPage, filters, names, &unkept, PendingTotal::Allowed);
             ASSERT_TRUE(later.ok()) << label << ": " << later.error().message;
             EXPECT_EQ(dump(later->calls), dump(expected.calls)) << label << " page " << page << ", total later";
-            if (later->totalPending) ++answeredWithTotalPending;
+            if (later->totalSource == TotalSource::Pending) ++answeredWithTotalPending;
             else EXPECT_EQ(later->total, expected.total) << label << " page " << page << ", total later";
         }
         SearchPage whole = specifiedPage(t, filters, 1, total + 10, names);
@@ -297,9 +298,9 @@ TEST_F(FastSearch, SearchesAfterOldCallsAreEditedGiveThePageStatementsCalls) {
 TEST_F(FastSearch, CountsAreThoseOfTheCountStatementWithAndWithoutKeptTotals) {
     for (const auto& c : filterCases()) {
         std::int64_t expected = specifiedCount(t, c.filters);
-        EXPECT_EQ(*buildCountQuery(t.db(), c.filters), expected) << c.name;
-        EXPECT_EQ(*buildCountQuery(t.db(), c.filters, &totals), expected) << c.name << ", counted";
-        EXPECT_EQ(*buildCountQuery(t.db(), c.filters, &totals), expected) << c.name << ", kept";
+        EXPECT_EQ(*countCalls(t.db(), c.filters), expected) << c.name;
+        EXPECT_EQ(*countCalls(t.db(), c.filters, &totals), expected) << c.name << ", counted";
+        EXPECT_EQ(*countCalls(t.db(), c.filters, &totals), expected) << c.name << ", kept";
     }
 }
 

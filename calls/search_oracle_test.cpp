@@ -264,7 +264,7 @@ TEST(SearchOracle, TablesWithoutCallsAnswerNoCallsAndTotalZero) {
         compare.expectModelPages(sorted(filtersNamed(filter), "date", "desc"), filter);
         compare.expectModelPages(sorted(filtersNamed(filter), "duration", "asc"), filter);
     }
-    EXPECT_EQ(*buildCountQuery(s.database.db(), SearchFilters{}, &s.totals), 0);
+    EXPECT_EQ(*countCalls(s.database.db(), SearchFilters{}, &s.totals), 0);
 }
 
 TEST(SearchOracle, CallsWithoutAnIdAreCountedButNotListed) {
@@ -338,9 +338,9 @@ TEST(SearchOracle, CountsMatchTheModelWithAndWithoutKeptTotals) {
     SearchData s(Generation{});
     for (const auto& c : filterCases()) {
         std::int64_t expected = SearchModel(s.data, c.filters).total();
-        EXPECT_EQ(*buildCountQuery(s.database.db(), c.filters), expected) << c.name;
-        EXPECT_EQ(*buildCountQuery(s.database.db(), c.filters, &s.totals), expected) << c.name << ", counted";
-        EXPECT_EQ(*buildCountQuery(s.database.db(), c.filters, &s.totals), expected) << c.name << ", kept";
+        EXPECT_EQ(*countCalls(s.database.db(), c.filters), expected) << c.name;
+        EXPECT_EQ(*countCalls(s.database.db(), c.filters, &s.totals), expected) << c.name << ", counted";
+        EXPECT_EQ(*countCalls(s.database.db(), c.filters, &s.totals), expected) << c.name << ", kept";
     }
 }
 

@@ -1,5 +1,10 @@
 #include "calls/search_query.h"
 
+#include "calls/plans/start_limited.h"
+#include "calls/plans/whole_union.h"
+#include "calls/reference_statements.h"
+#include "calls/search_totals.h"
+
 #include <gtest/gtest.h>
 
 namespace vakor::calls {
@@ -203,12 +208,12 @@ TEST(BuildSearchStatement, PagingParametersFollowTheFilterParameters) {
              Case{"one filter, page 3", server, 3, 50, "OFFSET @p2 ROWS FETCH NEXT @p3 ROWS ONLY",
                   {Param(int64_t{100}), Param(int64_t{50})}},
          }) {
-        db::Statement statement = buildSearchStatement({"OfflineCallInfo"}, c.filters, c.page, c.perPage);
+        db::Statement statement = buildReferenceSearchStatement({"OfflineCallInfo"}, c.filters, c.page, c.perPage);
         EXPECT_NE(statement.sql.find(std::string("\n") + c.paging), std::string::npos) << c.name << "\n" << statement.sql;
         ASSERT_GE(statement.params.size(), 2u) << c.name;
         EXPECT_EQ(Params(statement.params.end() - 2, statement.params.end()), c.tail) << c.name;
     }
-    db::Statement all = buildSearchStatement({"OfflineCallInfo"}, {}, 1, 0);
+    db::Statement all = buildReferenceSearchStatement({"OfflineCallInfo"}, {}, 1, 0);
     EXPECT_EQ(all.sql.find("OFFSET"), std::string::npos);
     EXPECT_TRUE(all.params.empty());
 }
@@ -216,7 +221,7 @@ TEST(BuildSearchStatement, PagingParametersFollowTheFilterParameters) {
 TEST(BuildSearchStatement, EveryTableCarriesTheSameWhereText) {
     SearchFilters filters;
     filters.phone = "0912";
-    db::Statement statement = buildSearchStatement({"OfflineCallInfo_A", "OfflineCallInfo_B"}, filters, 1, 10);
+    db::Statement statement = buildReferenceSearchStatement({"OfflineCallInfo_A", "OfflineCallInfo_B"}, filters, 1, 10);
     EXPECT_NE(statement.sql.find("FROM [OfflineCallInfo_A] WHERE (CallNumbers LIKE @p1 OR CallerID LIKE @p1) UNION ALL "),
               std::string::npos)
         << statement.sql;
@@ -241,7 +246,7 @@ TEST(BuildSearchStatement, OrdersByTheSortColumnThenTheRestOfTheCallKey) {
         SearchFilters filters;
         filters.sortBy = c.sortBy;
         filters.sortOrder = c.sortOrder;
-        db::Statement statement = buildSearchStatement({"OfflineCallInfo"}, filters, 1, 10);
+        db::Statement statement = buildReferenceSearchStatement({"OfflineCallInfo"}, filters, 1, 10);
         EXPECT_NE(statement.sql.find(std::string(c.orderBy) + "\nOFFSET"), std::string::npos)
             << c.sortBy << "\n" << statement.sql;
     }
@@ -256,9 +261,9 @@ TEST(SearchStatements, EveryFormCarriesTheChannelAndPlayedConditions) {
     const std::vector<string> tables = {"OfflineCallInfo", "OfflineCallInfo_1403"};
     const StartLimit limit{StartLimit::Side::AtOrAfter, 20240301000000};
     const std::pair<const char*, db::Statement> forms[] = {
-        {"page", buildSearchStatement(tables, filters, 2, 10)},
-        {"page by start", buildStoredKeySearchStatement(tables, filters, 2, 10, limit)},
-        {"count", buildCountStatement(tables, filters)},
+        {"page", buildReferenceSearchStatement(tables, filters, 2, 10)},
+        {"page by start", buildWholeUnionStatement(tables, filters, 2, 10, limit)},
+        {"count", buildReferenceCountStatement(tables, filters)},
         {"key count", buildKeyCountStatement(tables, filters, limit)},
         {"start rank", buildStartRankStatement(tables[1], filters, true, 5, limit)},
     };

@@ -155,6 +155,21 @@ TEST_F(KeptTotals, TotalsOverThePlayedMarkFollowAPlayAtOnce) {
     EXPECT_EQ(kept(played), 1);
 }
 
+// Only the newest day and the calendar day before it are counted afresh each time: an edit there
+// shows at once. When the newest day is the first of a month, the day before is the last of the
+// month before (31 March before 1 April), not a day 0 of April.
+TEST_F(KeptTotals, TheDayBeforeTheFirstOfAMonthIsCountedAfresh) {
+    SearchFilters dialled;
+    dialled.phone = "0977";
+    add("OfflineCallInfo_1403", 20240331220000, "0977");
+    add("OfflineCallInfo_1403", 20240401090000, "0977");  // the newest call
+    EXPECT_EQ(kept(dialled), 2);
+    ASSERT_TRUE(t.db().exec("UPDATE OfflineCallInfo_1403 SET CallNumbers = '0955' "
+                            "WHERE GregorianStartSaveDateTime = 20240331220000").ok());
+    EXPECT_EQ(counted(dialled), 1);
+    EXPECT_EQ(kept(dialled), 1);  // same rows as before, yet within the part counted afresh
+}
+
 TEST_F(KeptTotals, EachSearchKeepsItsOwnTotal) {
     SearchFilters morning;
     morning.toTime = "11:59";

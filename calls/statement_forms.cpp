@@ -3,7 +3,13 @@
 #include "calls/call_store.h"
 #include "calls/call_tables.h"
 #include "calls/channel_names.h"
+#include "calls/latest_page.h"
+#include "calls/plans/best_rows.h"
+#include "calls/plans/start_limited.h"
+#include "calls/plans/whole_union.h"
+#include "calls/reference_statements.h"
 #include "calls/search_query.h"
+#include "calls/search_totals.h"
 #include "server/db/value_helpers.h"
 
 namespace vakor::calls {
@@ -49,31 +55,38 @@ Result<std::vector<db::StatementForm>> statementForms(db::Execer& db) {
 
     SearchFilters filters = everyFilter();
     StartLimit limit{StartLimit::Side::AtOrBeforeOrNull, kSampleStart};
-    forms.push_back(form("search page", buildSearchStatement(tables, filters, 2, kSamplePerPage)));
-    forms.push_back(form("search page by start", buildStoredKeySearchStatement(tables, filters, 2, kSamplePerPage, limit)));
-    forms.push_back(form("search count", buildCountStatement(tables, filters)));
+    forms.push_back(form("search page", buildReferenceSearchStatement(tables, filters, 2, kSamplePerPage)));
+    forms.push_back(form("search page by start", buildWholeUnionStatement(tables, filters, 2, kSamplePerPage, limit)));
+    forms.push_back(form("search count", buildReferenceCountStatement(tables, filters)));
     const std::pair<StartLimit::Side, const char*> sides[] = {
         {StartLimit::Side::AtOrAfter, "from a start"},       {StartLimit::Side::BeforeOrNull, "before a start"},
         {StartLimit::Side::AtOrBeforeOrNull, "up to a start"}, {StartLimit::Side::After, "after a start"},
-        {StartLimit::Side::NotAfter, "kept part"},
     };
     for (const auto& [side, name] : sides) {
         forms.push_back(form(std::string("search count ") + name,
                              buildKeyCountStatement(tables, filters, StartLimit{side, kSampleStart})));
     }
+    forms.push_back(form("search count kept part", buildKeptPartCountStatement(tables, filters, kSampleStart)));
     // The sort column is a number here; the calls' other sort columns are text.
     std::vector<OrderValues> edges = {{std::int64_t{60}, kSampleStart, std::string("0912"), std::string("3100")},
                                       {db::Null{}, db::Null{}, std::string(), std::string()}};
     forms.push_back(form("search candidate calls",
-                         buildCandidateCallsStatement(tables, filters, {kSampleStart, kSampleStart + 1}, true, edges)));
+                         buildBestRowsCallsStatement(tables, filters, {kSampleStart, kSampleStart + 1}, true, edges)));
+    forms.push_back(form("export candidate calls after a call",
+                         buildBestRowsCallsStatement(tables, filters, {kSampleStart}, false, edges, edges[0])));
     using Side = StartLimit::Side;
-    forms.push_back(form("export range", buildStoredKeySearchStatement(
-                                             tables, filters, 1, 0,
+    forms.push_back(form("export range", buildWholeUnionStatement(
+                                             tables, filters, CallWindow{},
                                              StartLimits{{Side::Before, kSampleStart}, {Side::AtOrAfter, kSampleStart}})));
     forms.push_back(form("export calls without a start",
-                         buildStoredKeySearchStatement(tables, filters, 2, kSamplePerPage, StartLimits{{Side::Unknown, 0}})));
+                         buildWholeUnionStatement(tables, filters, CallWindow{kSamplePerPage, kSamplePerPage},
+                                                  StartLimits{{Side::Unknown, 0}})));
     for (const auto& table : tables) {
         forms.push_back(form("best rows in " + table, buildTableBestStatement(table, filters, kSamplePerPage * 2)));
+        // Every sort value of an export's last call: a number, a text, and none.
+        for (const auto& last : edges) {
+            forms.push_back(form("export best rows in " + table, buildTableBestStatement(table, filters, 10, last)));
+        }
         forms.push_back(form("start rank in " + table, buildStartRankStatement(table, filters, true, 10, limit)));
         forms.push_back(form("export rank in " + table,
                              buildStartRankStatement(table, filters, false, 10,

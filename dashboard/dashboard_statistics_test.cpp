@@ -209,7 +209,7 @@ TEST_F(DashboardStatistics, ACallInSeveralTablesCountsOnceAsTheSearchCountsIt) {
 
     calls::SearchFilters filters;
     filters.dateFrom = filters.dateTo = "2024-03-20";
-    auto searched = calls::buildCountQuery(t.db(), filters);
+    auto searched = calls::countCalls(t.db(), filters);
     ASSERT_TRUE(searched.ok()) << searched.error().message;
     EXPECT_EQ(answer["summary"]["total_calls"], *searched);
 }

@@ -6,7 +6,9 @@
 #include <tuple>
 
 #include "calls/call_tables.h"
+#include "calls/one_row_per_call.h"
 #include "dashboard/dashboard_dates.h"
+#include "server/core/stored_start.h"
 #include "server/db/statement.h"
 #include "server/db/table_name.h"
 #include "server/db/value_helpers.h"
@@ -15,8 +17,6 @@ namespace vakor::dashboard {
 namespace {
 
 constexpr std::string_view kStart = "GregorianStartSaveDateTime";
-constexpr std::int64_t kDayFactor = 1000000;  // yyyyMMdd × this = the day's first stored start
-constexpr std::int64_t kLastTimeDigits = 999999;
 constexpr std::string_view kServerTable = "OfflineRecordServers";
 
 // The identity of a call as the search tells calls apart, and the table it was read from.
@@ -25,10 +25,8 @@ std::string identityColumns(const std::string& table) {
            " AS StartKey, ISNULL(CallNumbers, '') AS DialedNumber, ISNULL(CallerID, '') AS CallerID, CallID";
 }
 
-// Only the row that the search keeps of each call: first by table name, then by call id.
-constexpr std::string_view kKeptRows =
-    "D AS (SELECT r.* FROM (SELECT c.*, ROW_NUMBER() OVER (PARTITION BY c.StartKey, c.DialedNumber, c.CallerID "
-    "ORDER BY c.tbl, c.CallID) AS rn FROM C c) r WHERE r.rn = 1)";
+// D: only the row of each call that the search keeps (calls/one_row_per_call.h), from the rows C.
+std::string keptRows() { return "D AS (SELECT r.* FROM (" + calls::numberedCallRows("C") + ") r WHERE r.rn = 1)"; }
 
 // "SELECT <columns> FROM [table] <condition>" for every table, joined by UNION ALL.
 std::string unionOf(const std::vector<std::string>& tables, const std::function<std::string(const std::string&)>& columns,
@@ -56,8 +54,8 @@ std::string tablePositionUnion(const std::vector<std::string>& tables, const std
 
 // The whole days of a span, with the bounds as parameters @p1 and @p2.
 std::string spanCondition(DaySpan span, db::Params& params) {
-    std::string first = db::addParam(params, span.first * kDayFactor);
-    std::string last = db::addParam(params, span.last * kDayFactor + kLastTimeDigits);
+    std::string first = db::addParam(params, StoredStart::firstOfDay(span.first).digits());
+    std::string last = db::addParam(params, StoredStart::lastOfDay(span.last).digits());
     return "WHERE " + std::string(kStart) + " >= " + first + " AND " + std::string(kStart) + " <= " + last;
 }
 
@@ -135,14 +133,14 @@ Result<std::string> keptRowsOf(const std::vector<std::string>& tables, const std
     auto withTable = [&](const std::string& table) { return identityColumns(table) + ", " + columns; };
     auto cte = dayRangeUnion(tables, withTable, from, to);
     if (!cte) return cte.error();
-    return *cte + ", " + std::string(kKeptRows);
+    return *cte + ", " + keptRows();
 }
 
 }  // namespace
 
 Status checkUnionTables(const std::vector<std::string>& tables) {
     for (const auto& table : tables) {
-        if (!calls::matchesDashboardTableRe(table)) return Error{"invalid table name " + quotedName(table)};
+        if (!calls::matchesSearchTableRe(table)) return Error{"invalid table name " + quotedName(table)};
     }
     return {};
 }
@@ -166,13 +164,14 @@ Result<FigureMap> readDayFigures(db::Execer& db, const std::vector<std::string>&
     auto grouped = [](std::string_view sign, std::string_view rows) {
         return "SELECT " + std::string(sign) +
                " AS Sign, HourKey, Overflow, CallType, ChannelID, RecordServerID, COUNT(*) AS Calls, SUM(Duration) AS Dur "
-               "FROM (SELECT StartKey / 10000 AS HourKey, CASE WHEN StartKey % 1000000 > 235959 THEN 1 ELSE 0 END "
+               "FROM (SELECT StartKey / " + std::to_string(StoredStart::kHourUnit) + " AS HourKey, CASE WHEN StartKey % " +
+               std::to_string(StoredStart::kDayUnit) + " > " + std::to_string(StoredStart::kLastTimeOfDay) + " THEN 1 ELSE 0 END "
                "AS Overflow, CallType, ChannelID, RecordServerID, CAST(ISNULL(Duration, 0) AS BIGINT) AS Duration FROM " +
                std::string(rows) + ") g GROUP BY HourKey, Overflow, CallType, ChannelID, RecordServerID";
     };
     std::string sql;
     if (removal == CopyRemoval::KeptRows) {
-        sql = "WITH C AS (" + unionOf(tables, rowColumns, condition) + "), " + std::string(kKeptRows) + " " +
+        sql = "WITH C AS (" + unionOf(tables, rowColumns, condition) + "), " + keptRows() + " " +
               grouped("1", "D");
     } else {
         std::string start(kStart);
@@ -181,8 +180,7 @@ Result<FigureMap> readDayFigures(db::Execer& db, const std::vector<std::string>&
               unionOf(tables, [&](const std::string&) { return start + " AS StartKey"; }, condition) +
               ") s GROUP BY StartKey HAVING COUNT(*) > 1), A AS (" + unionOf(tables, rowColumns, condition) +
               "), C AS (" + unionOf(tables, rowColumns, shared) +
-              "), W AS (SELECT c.*, ROW_NUMBER() OVER (PARTITION BY c.StartKey, c.DialedNumber, c.CallerID ORDER BY "
-              "c.tbl, c.CallID) AS rn FROM C c) " +
+              "), W AS (" + calls::numberedCallRows("C") + ") " +
               grouped("1", "A") + " UNION ALL " + grouped("-1", "(SELECT * FROM W WHERE W.rn > 1) w");
     }
     auto rows = db.query(sql, params);
@@ -236,7 +234,7 @@ Result<std::map<std::int64_t, std::vector<std::int64_t>>> countTableRowsByDay(
     if (tables.empty() || span.empty()) return counts;
     db::Params params;
     std::string condition = spanCondition(span, params);
-    std::string day = std::string(kStart) + " / 1000000";
+    std::string day = std::string(kStart) + " / " + std::to_string(StoredStart::kDayUnit);
     auto rows = db.query(tablePositionUnion(tables, day + " AS Day, COUNT(*) AS N", condition + " GROUP BY " + day), params);
     if (!rows) return wrap("count table rows by day", rows.error());
     for (const auto& row : rows->rows) {

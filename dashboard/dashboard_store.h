@@ -20,7 +20,7 @@
 
 namespace vakor::dashboard {
 
-// The error of a call table whose name fails dashboardTableRe: `invalid table name "name"`.
+// The error of a call table whose name fails searchTableRe (calls/call_tables.h): `invalid table name "name"`.
 // Every other function here takes tables that passed this check.
 Status checkUnionTables(const std::vector<std::string>& tables);
 

@@ -4,11 +4,11 @@
 
 #include "dashboard/dashboard_dates.h"
 #include "dashboard/dashboard_store.h"
+#include "server/core/stored_start.h"
 
 namespace vakor::dashboard {
 namespace {
 
-constexpr std::int64_t kDayFactor = 1000000;  // stored start digits after the day's eight
 constexpr std::int64_t kMonthsInYear = 12;
 
 DayList figuresIn(const std::map<std::int64_t, std::shared_ptr<const DayFigures>>& figures, DaySpan span) {
@@ -41,7 +41,7 @@ CopyRemoval removalFor(const std::map<std::int64_t, std::vector<std::int64_t>>& 
 
 std::int64_t firstFreshDay(CivilDate today, std::optional<std::int64_t> newestStart) {
     std::int64_t fresh = dateDigits(today);
-    if (newestStart) fresh = std::min(fresh, *newestStart / kDayFactor);
+    if (newestStart) fresh = std::min(fresh, StoredStart(*newestStart).dayDigits());
     return fresh;
 }
 

@@ -77,7 +77,7 @@ Result<std::int64_t> KeptTotals::total(const std::string& key, const SplitCounti
     return countClaimed(key, counting);
 }
 
-Result<std::optional<std::int64_t>> KeptTotals::keptTotal(const std::string& key, const SplitCounting& counting) {
+Result<std::optional<std::int64_t>> KeptTotals::totalOrPending(const std::string& key, const SplitCounting& counting) {
     Settled settled;
     {
         std::lock_guard lock(mutex_);

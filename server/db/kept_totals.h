@@ -72,10 +72,10 @@ public:
     Result<std::int64_t> refresh(const std::string& key, const SplitCounting& counting,
                                  std::chrono::steady_clock::duration maxAge);
 
-    // The same number as total when the search's kept part can be trusted now, else none; never
-    // counts the kept part and never waits for a count that runs now. For a caller that answers
-    // without its total and lets the total follow.
-    Result<std::optional<std::int64_t>> keptTotal(const std::string& key, const SplitCounting& counting);
+    // The same number as total when the search's kept part can be trusted now, else none (the
+    // total is pending); never counts the kept part and never waits for a count that runs now.
+    // For a caller that answers without its total and lets the total follow.
+    Result<std::optional<std::int64_t>> totalOrPending(const std::string& key, const SplitCounting& counting);
 
     // Drops every kept total, so the next searches count afresh.
     void forget();

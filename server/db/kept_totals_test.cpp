@@ -184,7 +184,7 @@ TEST(KeptTotals, ASearchAskedDuringItsCountWaitsForThatCount) {
 TEST(KeptTotals, AKeptTotalIsGivenOnlyWhenNothingOldNeedsCounting) {
     Scenario t;
     auto kept = [&] {
-        auto n = t.kept.keptTotal("search", t.table.counting());
+        auto n = t.kept.totalOrPending("search", t.table.counting());
         EXPECT_TRUE(n.ok());
         return n.ok() ? *n : std::optional<std::int64_t>{-1};
     };
@@ -213,12 +213,12 @@ TEST(KeptTotals, AKeptTotalIsNotWaitedForWhileItsSearchIsCounted) {
     SplitCounting slow = held.around(t.table.counting());
     std::thread first([&] { EXPECT_EQ(*t.kept.total("search", slow), 4); });
     held.waitUntilCounting();
-    auto during = t.kept.keptTotal("search", t.table.counting());
+    auto during = t.kept.totalOrPending("search", t.table.counting());
     held.release();
     first.join();
     ASSERT_TRUE(during.ok());
     EXPECT_EQ(*during, std::nullopt);
-    EXPECT_EQ(*t.kept.keptTotal("search", t.table.counting()), 4);
+    EXPECT_EQ(*t.kept.totalOrPending("search", t.table.counting()), 4);
 }
 
 TEST(KeptTotals, ARefreshCountsTheKeptPartAgainOnceItIsOldEnough) {
